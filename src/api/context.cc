@@ -1,0 +1,7 @@
+#include "api/context.h"
+
+namespace tnv {
+
+CContext::CContext(Env* env) : env_(env) {}
+
+}  // namespace tnv

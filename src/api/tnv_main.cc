@@ -1,0 +1,231 @@
+// The entry point: splits the argument, guards the field reads with the symbol check,
+// dispatches on the function number and delivers the result into the caller's buffer.
+#include "api/tnv_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "api/first_call_init.h"
+#include "api/globals.h"
+#include "feeds/local_feed.h"
+#include "feeds/quote_feed.h"
+#include "store/quote_record.h"
+#include "store/symbol_table.h"
+#include "support/settings_reply.h"
+#include "web/historical_price.h"
+#include "web/page_value.h"
+
+namespace tnv {
+
+namespace {
+
+constexpr const char* kInvalidNumber = "TNVMain:Invalid function number";
+constexpr const char* kOutOfMemory = "TNVMain:Out of memory";
+constexpr const char* kNotFoundFormat =
+    "\"%.*s\" not found. Make sure TNVSymbols() has proper symbol selected.";
+constexpr int32_t kReplacedNumber = -1000;
+constexpr uint32_t kPartScanLimit = 255;  // zero bytes that separate parts lie in these bytes
+constexpr uint32_t kKeyLength = 12;
+constexpr uint32_t kSettingBufferSize = 1020;
+
+bool g_first_call = true;
+bool g_fail_next_scratch = false;
+// Function -9 keeps the last text it read here.
+char g_setting_buffer[kSettingBufferSize];
+
+// The per-call work buffer.
+class ScratchBuffer {
+ public:
+  ScratchBuffer() {
+    if (g_fail_next_scratch) {
+      g_fail_next_scratch = false;
+      return;
+    }
+    data_ = static_cast<char*>(malloc(kScratchSize));
+  }
+  ~ScratchBuffer() { free(data_); }
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+  char* data() const { return data_; }
+
+ private:
+  char* data_ = nullptr;
+};
+
+// The argument's parts 0 and 1; an absent part reads as the empty text.
+struct Arguments {
+  const char* part0 = "";
+  const char* part1 = nullptr;  // null when absent
+  bool is_null = true;
+};
+
+Arguments SplitArgument(const char* argument) {
+  Arguments args;
+  if (argument == nullptr) return args;
+  args.is_null = false;
+  args.part0 = argument;
+  // Part 1 follows the first zero byte when that byte lies among the first 255.
+  size_t length = strnlen(argument, kPartScanLimit);
+  if (length < kPartScanLimit) args.part1 = argument + length + 1;
+  return args;
+}
+
+// Part 0 without its spaces, at most 12 characters; the field reads are guarded by it.
+void BuildKey(const char* part0, char* key) {
+  uint32_t n = 0;
+  for (const char* p = part0; *p != '\0' && n < kKeyLength; ++p) {
+    if (*p != ' ') key[n++] = *p;
+  }
+  key[n] = '\0';
+}
+
+// Copies at most 250 characters of result into the caller's buffer and zeroes the rest of
+// positions 0 to 251. Nothing past the result's terminator is read.
+void Deliver(const char* result, char* buffer) {
+  size_t n = strnlen(result, kResultMaxLength);
+  memcpy(buffer, result, n);
+  memset(buffer + n, 0, kResultBufferSize - n);
+}
+
+void LogEntry(CContext& context, char* scratch, int32_t number, const Arguments& args) {
+  if (context.GetLogLevel() < 3) return;
+  const char* shown = args.is_null ? "(null)" : args.part0;
+  int head = snprintf(scratch, kScratchSize, "TNVMain(%d,", static_cast<int>(number));
+  static const char kTail[] = ",...)";
+  // Part 0 is cut so that the whole line fits the work buffer.
+  int room = static_cast<int>(kScratchSize) - head - static_cast<int>(sizeof(kTail));
+  snprintf(scratch + head, kScratchSize - static_cast<size_t>(head), "%.*s%s", room, shown,
+           kTail);
+  context.LogText(3, scratch);
+}
+
+void LogExit(CContext& context, char* scratch, int32_t number, const Arguments& args,
+             const char* delivered) {
+  if (context.GetLogLevel() < 3) return;
+  snprintf(scratch, kScratchSize, "TNVMain2(%d,%.127s,%.127s)", static_cast<int>(number),
+           args.is_null ? "(null)" : args.part0, delivered);
+  context.LogText(3, scratch);
+}
+
+const char* TimeText(const CContext& context, char* out) {
+  memcpy(out, context.SettingsRecord + kRecordTimeText, kRecordTimeTextWidth);
+  out[kRecordTimeTextWidth] = '\0';
+  return out;
+}
+
+}  // namespace
+
+void FailNextScratchForTesting() { g_fail_next_scratch = true; }
+
+}  // namespace tnv
+
+extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* buffer) {
+  using namespace tnv;
+  Globals& g = TheGlobals();
+  CContext& context = g.context;
+
+  ScratchBuffer scratch_holder;
+  char* scratch = scratch_holder.data();
+  if (scratch == nullptr || !g.ok()) {
+    Deliver(kOutOfMemory, buffer);
+    return number >= 2 && number <= 26 ? 0 : 1;
+  }
+
+  if (g_first_call) {
+    g_first_call = false;
+    FirstCallInit(g);
+  }
+
+  const Arguments args = SplitArgument(argument);
+  LogEntry(context, scratch, number, args);
+
+  int32_t result_value = 1;
+  const char* result = "";
+  char call_buffer[kCallBufferSize];
+
+  if (number >= 2 && number <= 26) {
+    char key[kKeyLength + 1];
+    BuildKey(args.part0, key);
+    bool found = g.table.FindSymbol(key) >= 0;
+    if (!found) {
+      static const int kFixedLength =
+          static_cast<int>(strlen(kNotFoundFormat)) - static_cast<int>(strlen("%.*s"));
+      int room = static_cast<int>(kCallBufferSize) - 1 - kFixedLength;
+      snprintf(call_buffer, kCallBufferSize, kNotFoundFormat, room, args.part0);
+      context.LogText(1, call_buffer);
+      result = call_buffer;
+      number = kReplacedNumber;
+    }
+    result_value = found ? 1 : 0;
+  }
+
+  FieldRef field;
+  char time_text[kRecordTimeTextWidth + 1];
+  switch (number) {
+    case -13:
+      g.table.ClearTable();
+      break;
+    case -12:
+      result = g.table.CountSymbols();
+      break;
+    case -11:
+    case 1019:
+      context.CleanTempCache(args.part0[0]);
+      break;
+    case -10:
+      result = UrlToFile(context, args.part0, args.part1, scratch);
+      break;
+    case -9:
+      context.ReadValue(args.part0, g_setting_buffer, kSettingBufferSize, false);
+      result = g_setting_buffer;
+      break;
+    case -8:
+    case -7:
+    case kReplacedNumber:
+      break;
+    case -2:
+      result = "Ready";
+      break;
+    case -1:
+      result = "3.0.0";
+      break;
+    case 0:
+      result = context.LastMessage;
+      break;
+    case 1:
+      ApplySettingsReply(context, g.table, g.local_feed);
+      g.table.ParseSymbolList(args.part0);
+      g.quote_feed.RefreshQuotes();
+      g.local_feed.RefreshLocal();
+      break;
+    case 1001:
+      result = TimeText(context, time_text);
+      break;
+    case 1020:
+      result = PageValue(context, args.part0, buffer, scratch);
+      break;
+    case 1021:
+    case 1023:
+      result = "na";
+      break;
+    case 1022:
+      result = HistoricalPrice(context, args.part0, buffer, scratch, call_buffer);
+      break;
+    case 1101:
+      result = g.local_feed.LocalVersion();
+      break;
+    default:
+      if (FieldForFunction(number, &field)) {
+        result = g.table.FieldText(args.part0, field);
+      } else {
+        result = kInvalidNumber;
+      }
+      break;
+  }
+
+  Deliver(result, buffer);
+  LogExit(context, scratch, number, args, buffer);
+  return result_value;
+}

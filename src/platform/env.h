@@ -1,0 +1,116 @@
+// The one narrow interface between the portable core and the operating system.
+//
+// The core never includes a system header: everything it takes from the platform goes through
+// Env. There is one implementation per platform, chosen at build time: WindowsEnv
+// (src/platform/win32) and PosixEnv (src/platform/posix). Env::Default() returns the one
+// instance of the build.
+//
+// All texts are 8-bit and NUL-terminated. Nothing here ever writes more than the room it is
+// given.
+#ifndef TNV_PLATFORM_ENV_H_
+#define TNV_PLATFORM_ENV_H_
+
+#include <cstdint>
+#include <memory>
+
+namespace tnv {
+
+// The path separator of the platform: a backslash on Windows, a slash elsewhere.
+extern const char kPathSeparator;
+
+// An open file. Closed when destroyed.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads at most n bytes. Returns the number read, 0 at the end, -1 on failure. A file opened
+  // with kText reads CR LF as LF and ends its data at a 0x1A byte, as the C runtime's text mode.
+  virtual int32_t Read(void* dst, uint32_t n) = 0;
+  // Writes n bytes (untranslated). Returns the number written, -1 on failure.
+  virtual int32_t Write(const void* src, uint32_t n) = 0;
+};
+
+// Open modes; combine with |. Every file is opened for reading and writing.
+enum FileMode : unsigned {
+  kOpenExisting = 0,  // fails when the file is missing
+  kCreate = 1u << 0,  // created when missing, readable and writable by its owner
+  kTruncate = 1u << 1,
+  kAppend = 1u << 2,  // every write lands at the end of the file
+  kText = 1u << 3,    // text-mode reads (see File::Read); binary otherwise
+};
+
+// The HTTP response of one request whose headers have arrived; the body is read in pieces.
+class HttpRequest {
+ public:
+  virtual ~HttpRequest() = default;
+  // Copies the raw headers of the final response (status line and header lines, each ended by
+  // CR LF, then the empty line) into out, which has room bytes, and NUL-terminates them when
+  // there is room. On entry *length is ignored; on return it holds the number of header bytes
+  // copied without the terminator, or, when they did not fit (result false), the number of
+  // bytes the whole header text needs.
+  virtual bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) = 0;
+  // Reads at most room body bytes into dst and stores the count in *got. Returns true with
+  // *got 0 at the end of the body or when room is 0; false when the read failed (a transfer
+  // that stalled past the receive timeout, a connection reset).
+  virtual bool Read(char* dst, uint32_t room, uint32_t* got) = 0;
+};
+
+// One internet session (WinINet's internet handle, a curl handle elsewhere).
+class HttpSession {
+ public:
+  virtual ~HttpSession() = default;
+  virtual void SetConnectTimeout(uint32_t milliseconds) = 0;
+  // A read that receives nothing for this long fails.
+  virtual void SetReceiveTimeout(uint32_t milliseconds) = 0;
+  // Sends GET url: redirects followed, proxies from the system settings, certificates verified,
+  // no local web cache. Returns null when no HTTP response was obtained.
+  virtual std::unique_ptr<HttpRequest> OpenUrl(const char* url) = 0;
+};
+
+// Value types of the settings store, numbered as the registry numbers them.
+enum ValueType : uint32_t { kValueString = 1, kValueBinary = 3 };
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  static Env* Default();
+
+  // ---- temporary directory ----
+  // Copies the temporary directory into out (room bytes) and returns its length. Returns 0 with
+  // the empty text when none is set; returns a length of room or more, with the empty text in
+  // out, when it does not fit.
+  virtual uint32_t TempDirectory(char* out, uint32_t room) = 0;
+
+  // ---- files ----
+  virtual std::unique_ptr<File> OpenFile(const char* path, unsigned mode) = 0;
+  virtual bool RemoveFile(const char* path) = 0;
+  // Renames from to to, replacing an existing to in one step.
+  virtual bool RenameReplacing(const char* from, const char* to) = 0;
+  // Calls fn with the name (without directory) of every file that matches pattern, a path
+  // whose last component may hold '*' wildcards; names compare case-insensitively, as on
+  // Windows. Returns false when the search could not start.
+  virtual bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
+                            void* arg) = 0;
+
+  // ---- pending system error ----
+  virtual uint32_t LastError() = 0;
+  virtual void SetLastError(uint32_t code) = 0;
+  // The system's text for code, at most room - 1 characters and a NUL. False when the system
+  // has none (out then holds the empty text).
+  virtual bool ErrorText(uint32_t code, char* out, uint32_t room) = 0;
+
+  // ---- settings store: the values of the library's key ----
+  // Writes a value. For kValueString the data is the text without its NUL and the store keeps
+  // it with its NUL, as the registry's ANSI interface does. Opens (and creates) the key.
+  virtual bool SetValue(const char* name, ValueType type, const void* data, uint32_t size) = 0;
+  // Reads a value. *size holds the room of out on entry and the data size on success. False
+  // when the key cannot be opened, the value is missing or its data is larger than the room.
+  virtual bool QueryValue(const char* name, void* out, uint32_t* size) = 0;
+
+  // ---- HTTP ----
+  // Opens an internet session with the given user agent; null when that fails.
+  virtual std::unique_ptr<HttpSession> OpenSession(const char* user_agent) = 0;
+};
+
+}  // namespace tnv
+
+#endif  // TNV_PLATFORM_ENV_H_

@@ -1,0 +1,214 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+#include "platform/env.h"
+#include "platform/posix/posix_parts.h"
+
+namespace tnv {
+
+const char kPathSeparator = '/';
+
+namespace {
+
+// A file descriptor; text mode emulates the C runtime of Windows on reads.
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, bool text) : fd_(fd), text_(text) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int32_t Read(void* dst, uint32_t n) override {
+    return text_ ? ReadText(static_cast<char*>(dst), n) : ReadRaw(dst, n);
+  }
+
+  int32_t Write(const void* src, uint32_t n) override {
+    const char* p = static_cast<const char*>(src);
+    uint32_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(fd_, p + done, n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return done > 0 ? static_cast<int32_t>(done) : -1;
+      }
+      done += static_cast<uint32_t>(w);
+    }
+    return static_cast<int32_t>(done);
+  }
+
+ private:
+  int32_t ReadRaw(void* dst, uint32_t n) {
+    char* p = static_cast<char*>(dst);
+    uint32_t done = 0;
+    while (done < n) {
+      ssize_t r = ::read(fd_, p + done, n - done);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return done > 0 ? static_cast<int32_t>(done) : -1;
+      }
+      if (r == 0) break;
+      done += static_cast<uint32_t>(r);
+    }
+    return static_cast<int32_t>(done);
+  }
+
+  // CR LF comes back as LF; a 0x1A byte ends the data for good.
+  int32_t ReadText(char* dst, uint32_t n) {
+    uint32_t out = 0;
+    while (out < n && !eof_) {
+      char c;
+      int32_t r = NextByte(&c);
+      if (r < 0) return out > 0 ? static_cast<int32_t>(out) : -1;
+      if (r == 0) break;
+      if (c == 0x1A) {
+        eof_ = true;
+        break;
+      }
+      if (c == '\r') {
+        char next;
+        int32_t r2 = NextByte(&next);
+        if (r2 == 1 && next == '\n') {
+          c = '\n';
+        } else if (r2 == 1) {
+          held_ = next;
+          has_held_ = true;
+        }
+      }
+      dst[out++] = c;
+    }
+    return static_cast<int32_t>(out);
+  }
+
+  int32_t NextByte(char* c) {
+    if (has_held_) {
+      has_held_ = false;
+      *c = held_;
+      return 1;
+    }
+    if (pos_ == len_) {
+      int32_t r = ReadRaw(buf_, sizeof(buf_));
+      if (r <= 0) return r;
+      pos_ = 0;
+      len_ = static_cast<uint32_t>(r);
+    }
+    *c = buf_[pos_++];
+    return 1;
+  }
+
+  int fd_;
+  bool text_;
+  bool eof_ = false;
+  bool has_held_ = false;
+  char held_ = 0;
+  char buf_[4096];
+  uint32_t pos_ = 0;
+  uint32_t len_ = 0;
+};
+
+// Linux: files through file descriptors, the temporary directory from the first of
+// temp, TEMP, TMP and TMPDIR that is set and not empty, else /tmp.
+class PosixEnv final : public Env {
+ public:
+  uint32_t TempDirectory(char* out, uint32_t room) override {
+    const char* dir = nullptr;
+    for (const char* name : {"temp", "TEMP", "TMP", "TMPDIR"}) {
+      const char* v = getenv(name);
+      if (v != nullptr && v[0] != '\0') {
+        dir = v;
+        break;
+      }
+    }
+    if (dir == nullptr) dir = "/tmp";
+    size_t len = strlen(dir);
+    if (room > 0) out[0] = '\0';
+    if (len >= room) return static_cast<uint32_t>(len < UINT32_MAX ? len : UINT32_MAX);
+    memcpy(out, dir, len + 1);
+    return static_cast<uint32_t>(len);
+  }
+
+  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
+    int flags = O_RDWR | O_CLOEXEC;
+    if (mode & kCreate) flags |= O_CREAT;
+    if (mode & kTruncate) flags |= O_TRUNC;
+    if (mode & kAppend) flags |= O_APPEND;
+    int fd = ::open(path, flags, 0600);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFile>(fd, (mode & kText) != 0);
+  }
+
+  bool RemoveFile(const char* path) override { return ::unlink(path) == 0; }
+
+  bool RenameReplacing(const char* from, const char* to) override {
+    return ::rename(from, to) == 0;
+  }
+
+  bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
+                    void* arg) override {
+    const char* slash = strrchr(pattern, '/');
+    char dir[4096];
+    const char* name_pattern = pattern;
+    if (slash == nullptr) {
+      strcpy(dir, ".");
+    } else {
+      size_t dlen = static_cast<size_t>(slash - pattern);
+      if (dlen >= sizeof(dir)) return false;
+      if (dlen == 0) {
+        strcpy(dir, "/");
+      } else {
+        memcpy(dir, pattern, dlen);
+        dir[dlen] = '\0';
+      }
+      name_pattern = slash + 1;
+    }
+    DIR* d = opendir(dir);
+    if (d == nullptr) return false;
+    while (struct dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.' && (e->d_name[1] == '\0' || strcmp(e->d_name, "..") == 0)) continue;
+      if (name_pattern[0] != '\0' && fnmatch(name_pattern, e->d_name, FNM_CASEFOLD) == 0) {
+        fn(e->d_name, arg);
+      }
+    }
+    closedir(d);
+    return true;
+  }
+
+  uint32_t LastError() override { return static_cast<uint32_t>(errno); }
+  void SetLastError(uint32_t code) override { errno = static_cast<int>(code); }
+
+  bool ErrorText(uint32_t code, char* out, uint32_t room) override {
+    if (room == 0) return false;
+    out[0] = '\0';
+    char buf[256];
+    const char* text = strerror_r(static_cast<int>(code), buf, sizeof(buf));
+    if (text == nullptr || text[0] == '\0') return false;
+    snprintf(out, room, "%s", text);
+    return true;
+  }
+
+  bool SetValue(const char* name, ValueType type, const void* data, uint32_t size) override {
+    return posix::SqliteSetValue(name, type, data, size);
+  }
+
+  bool QueryValue(const char* name, void* out, uint32_t* size) override {
+    return posix::SqliteQueryValue(name, out, size);
+  }
+
+  std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
+    return posix::OpenCurlSession(user_agent);
+  }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static PosixEnv env;
+  return &env;
+}
+
+}  // namespace tnv

@@ -1,0 +1,21 @@
+// The pieces of PosixEnv that live in files of their own: the libcurl HTTP client and the
+// SQLite emulation of the settings key.
+#ifndef TNV_PLATFORM_POSIX_POSIX_PARTS_H_
+#define TNV_PLATFORM_POSIX_POSIX_PARTS_H_
+
+#include <memory>
+
+#include "platform/env.h"
+
+namespace tnv {
+namespace posix {
+
+std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent);
+
+bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size);
+bool SqliteQueryValue(const char* name, void* out, uint32_t* size);
+
+}  // namespace posix
+}  // namespace tnv
+
+#endif  // TNV_PLATFORM_POSIX_POSIX_PARTS_H_

@@ -1,0 +1,73 @@
+// The settings store: named values under the library's settings key, written as plain strings
+// or in scrambled form. Every operation opens the key, does its one read or write and closes
+// it again, so a value written by one process is seen by the next read in any other.
+#include <cstdlib>
+#include <cstring>
+
+#include "api/context.h"
+#include "platform/env.h"
+#include "support/scrambler.h"
+
+namespace tnv {
+
+namespace {
+
+constexpr const char* kReadFailure = "Err: registry";
+constexpr int32_t kDefaultCheckRoom = 2048;
+
+// Copies at most capacity characters of text into out; a shorter text is followed by NULs up
+// to capacity bytes, a longer one fills out without a terminator.
+void CopyBounded(char* out, const char* text, int32_t capacity) {
+  strncpy(out, text, static_cast<size_t>(capacity));
+}
+
+}  // namespace
+
+bool CContext::WriteString(const char* name, const char* text) {
+  return env_->SetValue(name, kValueString, text, static_cast<uint32_t>(strlen(text)));
+}
+
+bool CContext::WriteScrambled(const char* name, const void* data, uint32_t length) {
+  uint64_t room = 2ull * length + 5;
+  char* work = static_cast<char*>(malloc(static_cast<size_t>(room)));
+  if (work == nullptr) return false;
+  Scramble(work, data, length);
+  bool ok = env_->SetValue(name, kValueBinary, work, 2 + 2 * length);
+  free(work);
+  return ok;
+}
+
+bool CContext::ReadValue(const char* name, char* out, int32_t capacity, bool unscramble) {
+  if (capacity < 1) return false;
+  uint32_t room = 2u * static_cast<uint32_t>(capacity) + 5u;
+  char* work = static_cast<char*>(malloc(room + 1));
+  if (work == nullptr) {
+    CopyBounded(out, kReadFailure, capacity);
+    return false;
+  }
+  uint32_t size = room;
+  if (!env_->QueryValue(name, work, &size)) {
+    CopyBounded(out, kReadFailure, capacity);
+    free(work);
+    return false;
+  }
+  // The last byte of the data becomes the terminator: a string value's own NUL, or the last
+  // digit of a scrambled value, which then decodes with 0 as its low digit.
+  work[size == 0 ? 0 : size - 1] = '\0';
+  if (unscramble) {
+    Unscramble(out, work, static_cast<uint32_t>(capacity));
+  } else {
+    CopyBounded(out, work, capacity);
+  }
+  free(work);
+  return true;
+}
+
+void CContext::DefaultIfMissing(const char* name, const char* text) {
+  char* scratch = static_cast<char*>(malloc(kDefaultCheckRoom));
+  if (scratch == nullptr) return;
+  if (!ReadValue(name, scratch, kDefaultCheckRoom, false)) WriteString(name, text);
+  free(scratch);
+}
+
+}  // namespace tnv

@@ -1,0 +1,138 @@
+// The calling contract of TNVMain, through the library file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "e2e/harness.h"
+
+namespace {
+
+const char kNotFoundTail[] = "\" not found. Make sure TNVSymbols() has proper symbol selected.";
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { lib_.Load(); }
+  void TearDown() override {
+    lib_.Call(-13, nullptr);
+    lib_.Unload();
+  }
+
+  // Every byte after the result text, up to position 251, is zero.
+  static void ExpectZeroTail(const e2e::Library::Result& r) {
+    for (size_t i = r.text.size(); i < 252; ++i) {
+      ASSERT_EQ(r.raw[i], 0) << "position " << i;
+    }
+  }
+
+  e2e::Library lib_;
+};
+
+TEST_F(DispatchTest, FixedAnswers) {
+  struct Case {
+    int32_t number;
+    const char* text;
+  } cases[] = {{-2, "Ready"}, {-1, "3.0.0"}, {1021, "na"}, {1023, "na"},
+               {-8, ""},      {-7, ""},      {-1000, ""},  {0, ""}};
+  for (const Case& c : cases) {
+    for (const char* argument : {static_cast<const char*>(nullptr), "MSFT"}) {
+      e2e::Library::Result r = lib_.Call(c.number, argument);
+      EXPECT_EQ(r.value, 1) << c.number;
+      EXPECT_EQ(r.text, c.text) << c.number;
+      ExpectZeroTail(r);
+    }
+  }
+}
+
+TEST_F(DispatchTest, NumbersOutsideTheTableAreInvalid) {
+  for (int32_t number : {43, 1000, 1002, 1018, 1024, 1100, 1102, -15, -14, -6, -3, -999, -1001,
+                         2147483647, -2147483647 - 1}) {
+    e2e::Library::Result r = lib_.Call(number, "MSFT");
+    EXPECT_EQ(r.value, 1) << number;
+    EXPECT_EQ(r.text, "TNVMain:Invalid function number") << number;
+    ExpectZeroTail(r);
+  }
+}
+
+TEST_F(DispatchTest, UnknownSymbolsFailTheCheckForNumbers2To26) {
+  lib_.Call(1, "MSFT");
+  for (int32_t number = 2; number <= 26; ++number) {
+    e2e::Library::Result r = lib_.Call(number, "IBM");
+    EXPECT_EQ(r.value, 0) << number;
+    EXPECT_EQ(r.text, std::string("\"IBM") + kNotFoundTail) << number;
+    ExpectZeroTail(r);
+  }
+  for (const char* argument : {"", "   ", static_cast<const char*>(nullptr)}) {
+    e2e::Library::Result r = lib_.Call(2, argument);
+    EXPECT_EQ(r.value, 0);
+    EXPECT_EQ(r.text, std::string("\"") + (argument ? argument : "") + kNotFoundTail);
+  }
+}
+
+TEST_F(DispatchTest, NumbersAbove26HaveNoCheck) {
+  lib_.Call(1, "MSFT");
+  for (int32_t number = 27; number <= 42; ++number) {
+    e2e::Library::Result r = lib_.Call(number, "IBM");
+    EXPECT_EQ(r.value, 1) << number;
+    EXPECT_EQ(r.text, "") << number;
+  }
+}
+
+TEST_F(DispatchTest, TheCheckIgnoresSpacesButTheFieldReadDoesNot) {
+  lib_.Call(1, "MSFT");
+  struct Case {
+    const char* argument;
+    int32_t value;
+  } cases[] = {{"MSFT", 1}, {" MSFT", 1}, {"MS FT ", 1}, {"msft", 0}, {"MSFT\t", 0}};
+  for (const Case& c : cases) {
+    e2e::Library::Result r = lib_.Call(5, c.argument);
+    EXPECT_EQ(r.value, c.value) << '"' << c.argument << '"';
+    if (c.value == 1) {
+      EXPECT_EQ(r.text, "");
+    }
+  }
+}
+
+TEST_F(DispatchTest, KeysOfTwelveCharactersAreNeverFound) {
+  lib_.Call(1, "ABCDEFGHIJKLMN");
+  EXPECT_EQ(lib_.Call(2, "ABCDEFGHIJK").value, 1);
+  EXPECT_EQ(lib_.Call(2, "ABCDEFGHIJKL").value, 0);
+  EXPECT_EQ(lib_.Call(2, "ABCDEFGHIJ K").value, 1);
+}
+
+TEST_F(DispatchTest, CountAndClear) {
+  EXPECT_EQ(lib_.Call(-12, nullptr).text, "0");
+  lib_.Call(1, "A,B;C D");
+  lib_.Call(1, "B,E");
+  EXPECT_EQ(lib_.Call(-12, nullptr).text, "5");
+  EXPECT_EQ(lib_.Call(-13, nullptr).text, "");
+  EXPECT_EQ(lib_.Call(-12, nullptr).text, "0");
+  EXPECT_EQ(lib_.Call(2, "A").value, 0);
+}
+
+TEST_F(DispatchTest, LongResultsAreCutTo250Characters) {
+  std::string symbol(300, 'X');
+  e2e::Library::Result r = lib_.Call(2, symbol.c_str());
+  EXPECT_EQ(r.value, 0);
+  ASSERT_EQ(r.text.size(), 250u);
+  EXPECT_EQ(r.text, ("\"" + symbol).substr(0, 250));
+  EXPECT_EQ(r.raw[250], 0);
+  EXPECT_EQ(r.raw[251], 0);
+}
+
+TEST_F(DispatchTest, AVeryLongSymbolIsCutInsideTheMessage) {
+  std::string symbol(5000, 'Y');
+  e2e::Library::Result r = lib_.Call(3, symbol.c_str());
+  EXPECT_EQ(r.value, 0);
+  EXPECT_EQ(r.text.size(), 250u);
+}
+
+TEST_F(DispatchTest, TheGlobalStateStartsAfreshWithEveryLoad) {
+  lib_.Call(1, "MSFT");
+  EXPECT_EQ(lib_.Call(-12, nullptr).text, "1");
+  lib_.Unload();
+  lib_.Load();
+  EXPECT_EQ(lib_.Call(-12, nullptr).text, "0");
+}
+
+}  // namespace

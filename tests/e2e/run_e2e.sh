@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests against the library file, with the native test servers on
+# 127.0.0.1, in a fresh home, temporary directory and (under Wine) a fresh Wine prefix.
+#   run_e2e.sh native|wine SERVER TEST_PROGRAM LIBRARY [gtest arguments...]
+set -euo pipefail
+mode=$1
+server=$(realpath "$2") program=$(realpath "$3") library=$(realpath "$4")
+shift 4
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tnv-e2e.XXXXXX")
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  if [ "$mode" = wine ]; then WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/home/.config" "$work/tmp" "$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export temp="$work/tmp" TMPDIR="$work/tmp"
+
+# The server prints its port on its first line once it listens.
+"$server" --port 0 > "$work/server.out" 2> "$work/server.err" &
+server_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/server.out" ] && break
+  sleep 0.05
+done
+port=$(head -n 1 "$work/server.out")
+[ -n "$port" ] || { echo "the test server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
+export TNV_FIXTURE_PORT=$port
+
+cd "$work/run"
+if [ "$mode" = wine ]; then
+  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot -i > /dev/null 2>&1 || true
+  export TNV_LIBRARY
+  TNV_LIBRARY=$(winepath -w "$library" 2>/dev/null)
+  wine "$program" "$@"
+else
+  export TNV_LIBRARY="$library"
+  "$program" "$@"
+fi
