@@ -1,5 +1,9 @@
 // The local quote source: the quote server on 127.0.0.1:16239, used when the settings reply
-// switches it on; its values overwrite those of the internet refresh.
+// switches it on. A refresh asks it for the last quotes of every symbol it knows, and each
+// non-empty value of its reply replaces the field's value of the internet refresh.
+//
+// Its version text, library-wide, is requested until one is known and then kept for as long
+// as the library stays loaded; a known version is also the sign that the server is there.
 #ifndef TNV_FEEDS_LOCAL_FEED_H_
 #define TNV_FEEDS_LOCAL_FEED_H_
 
@@ -10,9 +14,16 @@ namespace tnv {
 class CContext;
 class CSymbolTable;
 
+constexpr uint32_t kLocalVersionTextSize = 16;
+
+// Empties the library-wide version text, as a fresh load of the library has it.
+void ResetLocalVersionForTesting();
+
 class CLocalFeed {
  public:
   static constexpr int32_t kReplySize = 10240;
+  // The fixed columns of the quote reply, one tag letter each.
+  static constexpr const char* kTagList = "abcdefghijklmnopqrs";
 
   CLocalFeed(CContext* context, CSymbolTable* table);
   ~CLocalFeed();
@@ -27,6 +38,8 @@ class CLocalFeed {
   const char* LocalVersion();
   // One refresh from the local server; true when the quote request returned data.
   bool RefreshLocal();
+  // Writes the values of a quote reply (four leading characters, then one CSV line per
+  // symbol) into the table.
   void ParseLocalReply(const char* reply);
 
  private:

@@ -1,9 +1,101 @@
 #include "support/settings_reply.h"
 
+#include <cstring>
+
+#include "api/context.h"
+#include "feeds/local_feed.h"
+#include "store/symbol_table.h"
+#include "support/scrambler.h"
+#include "support/settings_record.h"
+#include "support/tab_fields.h"
+
 namespace tnv {
 
-void LoadSettingsRecord(CContext&) {}
+namespace {
 
-void ApplySettingsReply(CContext&, CSymbolTable&, CLocalFeed&) {}
+constexpr uint32_t kReplySize = 1024;
+constexpr int32_t kWorkSize = 512;  // holds any field of a reply that fits the header buffer
+constexpr uint32_t kUrlSize = 512;
+constexpr uint32_t kOverridePadding = 50;  // the URL's NUL and 49 zero bytes are stored too
+constexpr const char* kSettingsUrlValue = "URLSETTINGS";
+constexpr const char* kDefaultTimeText = "00:00:00";
+constexpr char kTab = '\t';
+
+// Clears the work text and takes field index of text into it.
+void TakeField(char* work, const char* text, int32_t index) {
+  memset(work, 0, kWorkSize);
+  ExtractTabFieldLimited(work, kWorkSize, text, index, kTab);
+}
+
+// The stored URLSETTINGS when it can be read, is not empty and fits; else the default.
+const char* SettingsUrl(CContext& context, char* url) {
+  if (!context.ReadValue(kSettingsUrlValue, url, kUrlSize, false)) return kDefaultSettingsUrl;
+  if (url[0] == '\0' || strnlen(url, kUrlSize) == kUrlSize) return kDefaultSettingsUrl;
+  return url;
+}
+
+}  // namespace
+
+void LoadSettingsRecord(CContext& context) {
+  unsigned char* record = context.SettingsRecord;
+  if (context.ReadValue(kSettingsRecordValue, reinterpret_cast<char*>(record),
+                        kSettingsRecordSize, true)) {
+    return;
+  }
+  memcpy(record + kRecordTimeText, kDefaultTimeText, kRecordTimeTextWidth);
+  record[kRecordCacheEnabled] = 0;
+  record[kRecordLogLevel] = 0;
+  context.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
+}
+
+bool UnscrambleHeaderValue(const CContext& context, const char* name, char* out, uint32_t count) {
+  if (context.HeaderBuffer == nullptr || name[0] == '\0') return false;
+  const char* found = strstr(context.HeaderBuffer, name);
+  if (found == nullptr) return false;
+  // The value follows the name's colon and blank; a name at the very end of the headers has
+  // an empty value.
+  const char* value = found + strlen(name);
+  for (int skip = 0; skip < 2 && *value != '\0'; ++skip) ++value;
+  Unscramble(out, value, count);
+  return true;
+}
+
+void ApplySettingsReply(CContext& context, CSymbolTable& table, CLocalFeed& local_feed) {
+  char url[kUrlSize];
+  char reply[kReplySize];
+  const char* request = SettingsUrl(context, url);
+  if (context.FetchUrl(request, reply, kReplySize) == 0) return;
+  memset(reply, 0, kReplySize);
+  if (!UnscrambleHeaderValue(context, "resp", reply, kReplySize)) return;
+  reply[kReplySize - 1] = '\0';
+
+  unsigned char* record = context.SettingsRecord;
+  char work[kWorkSize];
+  TakeField(work, reply, 8);
+  record[kRecordCacheEnabled] = work[0] == '1' ? 1 : 0;
+  TakeField(work, reply, 9);
+  record[kRecordLogLevel] = static_cast<unsigned char>(work[0] - 48);
+  TakeField(work, reply, 11);
+  record[kRecordLocalEnabled] = work[0] == 'q' ? 1 : 0;
+
+  local_feed.SetLocalEnabled(record[kRecordLocalEnabled] != 0);
+  table.SetCacheEnabled(record[kRecordCacheEnabled] != 0);
+  context.SetLogLevel(static_cast<signed char>(record[kRecordLogLevel]));
+
+  ExtractTabFieldLimited(reinterpret_cast<char*>(record + kRecordTimeText),
+                         kRecordTimeTextWidth, reply, 10, kTab);
+  context.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
+
+  TakeField(work, reply, 1);
+  const size_t length = strlen(work);
+  if (length > 0 && length <= static_cast<size_t>(kMaxOverrideUrlLength)) {
+    context.WriteScrambled(kQuoteSourceValue, work,
+                           static_cast<uint32_t>(length + kOverridePadding));
+  }
+  TakeField(work, reply, 12);
+  context.WriteString("URLLOOKUP", work);
+  TakeField(work, reply, 13);
+  context.WriteString("RSSNEWS", work);
+}
 
 }  // namespace tnv
