@@ -46,7 +46,7 @@ class HttpRequest {
   // CR LF, then the empty line) into out, which has room bytes, and NUL-terminates them when
   // there is room. On entry *length is ignored; on return it holds the number of header bytes
   // copied without the terminator, or, when they did not fit (result false), the number of
-  // bytes the whole header text needs.
+  // bytes the whole header text needs; out then holds their first room - 1 bytes and a NUL.
   virtual bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) = 0;
   // Reads at most room body bytes into dst and stores the count in *got. Returns true with
   // *got 0 at the end of the body or when room is 0; false when the read failed (a transfer

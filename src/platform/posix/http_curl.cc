@@ -1,10 +1,340 @@
-// Placeholder until the libcurl client lands: no session can be opened.
+// The HTTP client of Linux: libcurl, driven through its multi interface so that a request
+// returns once the headers of the final response are in and the body is then pulled in pieces
+// of the caller's size. It behaves like WinINet wherever a caller could tell: redirects are
+// followed and only the headers of the last response are kept, proxies come from the
+// environment, certificates are verified, the status line reads "HTTP/1.1 ...". The pending
+// system error (errno) is cleared after every operation that succeeds and set to the nearest
+// errno value after one that fails, as WinINet leaves GetLastError.
+#include <curl/curl.h>
+#include <errno.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "platform/posix/posix_parts.h"
 
 namespace tnv {
 namespace posix {
 
-std::unique_ptr<HttpSession> OpenCurlSession(const char*) { return nullptr; }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kHeaderKeep = 8192;   // header bytes kept of the final response
+constexpr long kMaxRedirects = 30;
+constexpr int kPollSliceMs = 100;        // one wait of the transfer loop
+constexpr uint32_t kAgentRoom = 256;
+constexpr const char* kProtocols = "http,https,ftp";
+
+int ErrnoOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return EHOSTUNREACH;
+    case CURLE_COULDNT_CONNECT:
+      return ECONNREFUSED;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ETIMEDOUT;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+      return ECONNRESET;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return ELOOP;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return EINVAL;
+    case CURLE_OUT_OF_MEMORY:
+      return ENOMEM;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      return EPROTO;
+    default:
+      return EIO;
+  }
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One GET on its own easy and multi handle. The body goes straight into the destination of
+// the read in progress; what a delivery brings beyond it waits in a pending piece (at most one
+// delivery of libcurl), and further deliveries pause the transfer until the next read, so a
+// long body is never read ahead.
+class CurlRequest final : public HttpRequest {
+ public:
+  CurlRequest() = default;
+  CurlRequest(const CurlRequest&) = delete;
+  CurlRequest& operator=(const CurlRequest&) = delete;
+
+  ~CurlRequest() override {
+    if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  }
+
+  bool Start(const char* url, const char* agent, uint32_t connect_ms, uint32_t receive_ms) {
+    receive_limit_ = std::chrono::milliseconds(receive_ms);
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    if (easy_ == nullptr || multi_ == nullptr) return false;
+    bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                               static_cast<long>(connect_ms)) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::OnHeader) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnBody) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    if (!ok) return false;
+    return curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+  }
+
+  // Runs the transfer until the headers of the final response are in. False when no response
+  // was obtained.
+  bool AwaitHeaders() {
+    last_data_ = Clock::now();
+    Pump(&CurlRequest::HeadersReady);
+    if (!headers_done_) {
+      errno = stalled_ ? ETIMEDOUT : (done_ ? ErrnoOf(result_) : EIO);
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    errno = 0;
+    return true;
+  }
+
+  bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) override {
+    if (room == 0) {
+      *length = header_total_ + 1;
+      return false;
+    }
+    uint32_t kept = std::min(header_len_, kHeaderKeep);
+    uint32_t copy = std::min(kept, room - 1);
+    memcpy(out, headers_, copy);
+    out[copy] = '\0';
+    if (header_total_ >= room) {
+      *length = header_total_ + 1;
+      errno = ENOBUFS;
+      return false;
+    }
+    *length = copy;
+    errno = 0;
+    return true;
+  }
+
+  bool Read(char* dst, uint32_t room, uint32_t* got) override {
+    *got = 0;
+    if (room == 0) {
+      errno = 0;
+      return true;
+    }
+    dst_ = dst;
+    room_ = room;
+    copied_ = TakePending(dst, room);
+    if (copied_ < room_ && !done_ && !stalled_) {
+      last_data_ = Clock::now();
+      if (paused_) {
+        paused_ = false;
+        curl_easy_pause(easy_, CURLPAUSE_CONT);  // may deliver at once
+      }
+      Pump(&CurlRequest::ReadReady);
+    }
+    *got = copied_;
+    dst_ = nullptr;
+    room_ = copied_ = 0;
+    if (stalled_) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (*got == 0 && done_ && result_ != CURLE_OK && PendingSize() == 0) {
+      errno = ErrnoOf(result_);
+      return false;
+    }
+    errno = 0;
+    return true;
+  }
+
+ private:
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+    return static_cast<CurlRequest*>(self)->Header(data, size * count);
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    return static_cast<CurlRequest*>(self)->Body(data, size * count);
+  }
+
+  size_t Header(const char* data, size_t length) {
+    last_data_ = Clock::now();
+    if (length >= 5 && memcmp(data, "HTTP/", 5) == 0) {
+      // A new response (after a redirect or an interim 1xx): only the last one counts.
+      header_len_ = header_total_ = 0;
+      has_location_ = false;
+      headers_done_ = false;
+    }
+    if (length >= 9 && strncasecmp(data, "Location:", 9) == 0) has_location_ = true;
+    size_t take = std::min<size_t>(length, kHeaderKeep - header_len_);
+    memcpy(headers_ + header_len_, data, take);
+    header_len_ += static_cast<uint32_t>(take);
+    uint64_t total = static_cast<uint64_t>(header_total_) + length;
+    header_total_ = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX - 1));
+    bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') ||
+                 (length == 1 && data[0] == '\n');
+    if (blank) {
+      long status = 0;
+      curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+      bool interim = status >= 100 && status < 200;
+      bool followed = IsRedirect(status) && has_location_;
+      if (!interim && !followed) headers_done_ = true;
+    }
+    return length;
+  }
+
+  size_t Body(const char* data, size_t length) {
+    if (PendingSize() > 0) {
+      paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;  // delivered again after the next unpause
+    }
+    last_data_ = Clock::now();
+    headers_done_ = true;
+    size_t take = 0;
+    if (dst_ != nullptr) {
+      take = std::min<size_t>(length, room_ - copied_);
+      memcpy(dst_ + copied_, data, take);
+      copied_ += static_cast<uint32_t>(take);
+    }
+    if (take < length) {
+      pending_.assign(data + take, data + length);
+      pending_pos_ = 0;
+    }
+    return length;
+  }
+
+  size_t PendingSize() const { return pending_.size() - pending_pos_; }
+
+  uint32_t TakePending(char* dst, uint32_t room) {
+    size_t take = std::min<size_t>(PendingSize(), room);
+    if (take > 0) memcpy(dst, pending_.data() + pending_pos_, take);
+    pending_pos_ += take;
+    if (PendingSize() == 0) {
+      pending_.clear();
+      pending_pos_ = 0;
+    }
+    return static_cast<uint32_t>(take);
+  }
+
+  bool HeadersReady() const { return headers_done_; }
+  bool ReadReady() const { return copied_ == room_; }
+
+  // Drives the transfer until ready() holds, it has finished, or nothing has arrived for the
+  // receive limit (then stalled_).
+  void Pump(bool (CurlRequest::*ready)() const) {
+    for (;;) {
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      CollectDone();
+      if (done_ || (this->*ready)()) return;
+      if (Clock::now() - last_data_ >= receive_limit_) {
+        stalled_ = true;
+        return;
+      }
+      int ready_fds = 0;
+      curl_multi_poll(multi_, nullptr, 0, kPollSliceMs, &ready_fds);
+    }
+  }
+
+  void CollectDone() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      done_ = true;
+      result_ = message->data.result;
+      if (result_ == CURLE_OK) headers_done_ = true;
+    }
+  }
+
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  std::chrono::milliseconds receive_limit_{0};
+  Clock::time_point last_data_{};
+
+  char headers_[kHeaderKeep];
+  uint32_t header_len_ = 0;
+  uint32_t header_total_ = 0;
+  bool has_location_ = false;
+  bool headers_done_ = false;
+
+  char* dst_ = nullptr;
+  uint32_t room_ = 0;
+  uint32_t copied_ = 0;
+  std::vector<char> pending_;
+  size_t pending_pos_ = 0;
+  bool paused_ = false;
+
+  bool done_ = false;
+  bool stalled_ = false;
+  CURLcode result_ = CURLE_OK;
+};
+
+// The settings of one internet session; every request gets its own curl handles.
+class CurlSession final : public HttpSession {
+ public:
+  explicit CurlSession(const char* agent) {
+    strncpy(agent_, agent, kAgentRoom - 1);
+    agent_[kAgentRoom - 1] = '\0';
+  }
+
+  void SetConnectTimeout(uint32_t milliseconds) override {
+    connect_ms_ = milliseconds;
+    errno = 0;
+  }
+  void SetReceiveTimeout(uint32_t milliseconds) override {
+    receive_ms_ = milliseconds;
+    errno = 0;
+  }
+
+  std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
+    auto request = std::make_unique<CurlRequest>();
+    if (!request->Start(url, agent_, connect_ms_, receive_ms_)) {
+      errno = EINVAL;
+      return nullptr;
+    }
+    if (!request->AwaitHeaders()) return nullptr;
+    return request;
+  }
+
+ private:
+  char agent_[kAgentRoom];
+  uint32_t connect_ms_ = 60000;
+  uint32_t receive_ms_ = 60000;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent) {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  errno = 0;
+  return std::make_unique<CurlSession>(user_agent);
+}
 
 }  // namespace posix
 }  // namespace tnv
