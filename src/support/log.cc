@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kTempRoom = 240;
 constexpr const char* kLogFileName = "Tarnavo.log";
+constexpr uint32_t kMessageRoom = 201;  // the system's error text, cut at 200 characters
 
 const char* PrefixOf(int32_t level) {
   switch (level) {
@@ -24,24 +25,37 @@ const char* PrefixOf(int32_t level) {
   }
 }
 
+// Appends prefix, the length bytes of data and CR LF, in three writes, to the file at path;
+// the file is opened for this entry alone. An entry whose file cannot be opened is dropped.
+void WriteEntry(Env* env, const char* path, const char* prefix, const void* data,
+                int32_t length) {
+  std::unique_ptr<File> file = env->OpenFile(path, kCreate | kAppend);
+  if (file == nullptr) return;
+  size_t prefix_length = strlen(prefix);
+  if (prefix_length > 0) file->Write(prefix, static_cast<uint32_t>(prefix_length));
+  if (length > 0) file->Write(data, static_cast<uint32_t>(length));
+  file->Write("\r\n", 2);
+}
+
 }  // namespace
 
 void CContext::Log(int32_t level, const void* data, int32_t length) {
   if (LogLevel < level) return;
+  // Writing an entry leaves the pending error of the caller's step as it was (reading the
+  // variable or opening an existing file sets one on Windows), so that a later LogLastError
+  // reports that step and not the log's own work.
+  uint32_t pending = env_->LastError();
   if (log_path_[0] == '\0') {
     // Built once, by the first entry written. A temporary directory that is missing or too
     // long for the path leaves it empty: no log is written.
     char dir[kTempRoom];
     uint32_t n = env_->TempDirectory(dir, kTempRoom);
-    if (n == 0 || n >= kTempRoom) return;
-    snprintf(log_path_, sizeof(log_path_), "%s%c%s", dir, kPathSeparator, kLogFileName);
+    if (n > 0 && n < kTempRoom) {
+      snprintf(log_path_, sizeof(log_path_), "%s%c%s", dir, kPathSeparator, kLogFileName);
+    }
   }
-  std::unique_ptr<File> file = env_->OpenFile(log_path_, kCreate | kAppend);
-  if (file == nullptr) return;
-  const char* prefix = PrefixOf(level);
-  if (prefix[0] != '\0') file->Write(prefix, static_cast<uint32_t>(strlen(prefix)));
-  if (length > 0) file->Write(data, static_cast<uint32_t>(length));
-  file->Write("\r\n", 2);
+  if (log_path_[0] != '\0') WriteEntry(env_, log_path_, PrefixOf(level), data, length);
+  env_->SetLastError(pending);
 }
 
 void CContext::LogText(int32_t level, const char* text) {
@@ -55,11 +69,12 @@ void CContext::LogLastError(int32_t level, const char* name) {
     LogText(level, name);
     return;
   }
-  char message[201];
+  char message[kMessageRoom];
   env_->ErrorText(code, message, sizeof(message));
   char composed[512];
-  // Names too long for the buffer are cut, the error part is kept whole.
-  snprintf(composed, sizeof(composed), "%.290s: err code:%d:%.200s\r\n", name,
+  // Names too long for the buffer are cut so that the error part is kept whole: 292
+  // characters fit beside the longest code and message.
+  snprintf(composed, sizeof(composed), "%.292s: err code:%d:%.200s\r\n", name,
            static_cast<int>(code), message);
   LogText(level, composed);
   env_->SetLastError(0);

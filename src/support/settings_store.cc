@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kReadFailure = "Err: registry";
 constexpr int32_t kDefaultCheckRoom = 2048;
+// The longest data whose work buffer (2 * length + 5 bytes and one more) fits 31 bits.
+constexpr uint32_t kMaxScrambledLength = 0x3FFFFFF0u;
 
 // Copies at most capacity characters of text into out; a shorter text is followed by NULs up
 // to capacity bytes, a longer one fills out without a terminator.
@@ -28,8 +30,10 @@ bool CContext::WriteString(const char* name, const char* text) {
 }
 
 bool CContext::WriteScrambled(const char* name, const void* data, uint32_t length) {
-  uint64_t room = 2ull * length + 5;
-  char* work = static_cast<char*>(malloc(static_cast<size_t>(room)));
+  // The scrambled text must be measurable in 32 bits and allocatable on a 32-bit host.
+  if (length > kMaxScrambledLength) return false;
+  uint32_t room = 2u * length + 5u;
+  char* work = static_cast<char*>(malloc(room));
   if (work == nullptr) return false;
   Scramble(work, data, length);
   bool ok = env_->SetValue(name, kValueBinary, work, 2 + 2 * length);
@@ -39,7 +43,12 @@ bool CContext::WriteScrambled(const char* name, const void* data, uint32_t lengt
 
 bool CContext::ReadValue(const char* name, char* out, int32_t capacity, bool unscramble) {
   if (capacity < 1) return false;
-  uint32_t room = 2u * static_cast<uint32_t>(capacity) + 5u;
+  // The work buffer holds the stored data: twice the capacity and 5 bytes. A capacity too
+  // large for that is cut down; no stored value is that large.
+  uint32_t limited = capacity > static_cast<int32_t>(kMaxScrambledLength)
+                         ? kMaxScrambledLength
+                         : static_cast<uint32_t>(capacity);
+  uint32_t room = 2u * limited + 5u;
   char* work = static_cast<char*>(malloc(room + 1));
   if (work == nullptr) {
     CopyBounded(out, kReadFailure, capacity);

@@ -1,11 +1,202 @@
-// Placeholder until the SQLite emulation of the settings key lands: the key cannot be opened.
+// The settings key on Linux: one SQLite database per user stands in for the registry key
+// HKEY_CURRENT_USER\SOFTWARE\KWR\Tarnavo3, so that several processes share the values as they
+// share the registry on Windows.
+//
+// File: $XDG_CONFIG_HOME/Tarnavo3/registry.sqlite3, or $HOME/.config/Tarnavo3/registry.sqlite3
+// when XDG_CONFIG_HOME is unset or empty; the folders and the file are created on first use, as
+// RegCreateKeyExA creates the key. A value's data is the byte image the registry would hold: a
+// string value with its terminating NUL, a scrambled value without one. Value names compare
+// case-insensitively. Every operation opens the database, runs one statement with bound
+// parameters and closes it again; a busy timeout makes a second process wait instead of fail.
+#include <errno.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
 #include "platform/posix/posix_parts.h"
 
 namespace tnv {
 namespace posix {
 
-bool SqliteSetValue(const char*, ValueType, const void*, uint32_t) { return false; }
-bool SqliteQueryValue(const char*, void*, uint32_t*) { return false; }
+namespace {
+
+constexpr const char* kKeyName = "HKEY_CURRENT_USER\\SOFTWARE\\KWR\\Tarnavo3";
+constexpr const char* kFolderName = "Tarnavo3";
+constexpr const char* kFileName = "registry.sqlite3";
+constexpr int kPathRoom = 4096;
+// A second process waits this long for the database instead of failing.
+constexpr int kBusyTimeoutMs = 10000;
+// Statements that still meet a busy database after the timeout are retried this often.
+constexpr int kBusyRetries = 3;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS reg_values(key TEXT NOT NULL, name TEXT NOT NULL COLLATE NOCASE, "
+    "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name))";
+// An existing value keeps the spelling of its name, as in the registry.
+constexpr const char* kWriteValue =
+    "INSERT INTO reg_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data";
+constexpr const char* kReadValue = "SELECT data FROM reg_values WHERE key = ?1 AND name = ?2";
+
+bool MakeFolder(const char* path) {
+  return mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+// Builds the database path into path (kPathRoom bytes) and creates its folders. False when
+// neither variable names a home for it or the folders cannot be made.
+bool PrepareDatabasePath(char* path) {
+  char base[kPathRoom];
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  int n;
+  if (xdg != nullptr && xdg[0] != '\0') {
+    n = snprintf(base, sizeof(base), "%s", xdg);
+  } else if (home != nullptr && home[0] != '\0') {
+    n = snprintf(base, sizeof(base), "%s/.config", home);
+  } else {
+    return false;
+  }
+  if (n < 0 || n >= kPathRoom) return false;
+  if (!MakeFolder(base)) return false;
+  n = snprintf(path, kPathRoom, "%s/%s", base, kFolderName);
+  if (n < 0 || n >= kPathRoom || !MakeFolder(path)) return false;
+  n = snprintf(path, kPathRoom, "%s/%s/%s", base, kFolderName, kFileName);
+  return n >= 0 && n < kPathRoom;
+}
+
+bool IsBusy(int rc) {
+  int primary = rc & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// One open connection to the key's database; closed when destroyed.
+class Key {
+ public:
+  Key() {
+    char path[kPathRoom];
+    if (!PrepareDatabasePath(path)) return;
+    if (sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      Close();
+      return;
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Readers and the writer do not block each other in WAL mode. The mode stays with the
+    // file; when it cannot be switched now the default journal works as well, only slower.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (!Exec(kCreateTable)) Close();
+  }
+  ~Key() { Close(); }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
+  bool is_open() const { return db_ != nullptr; }
+
+  // Prepares sql; null on failure.
+  sqlite3_stmt* Prepare(const char* sql) {
+    for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+      if (rc == SQLITE_OK) return stmt;
+      sqlite3_finalize(stmt);
+      if (!IsBusy(rc)) break;
+    }
+    return nullptr;
+  }
+
+  // Steps stmt until it is done or yields a row; a busy database is waited for again.
+  static int Step(sqlite3_stmt* stmt) {
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
+      rc = sqlite3_step(stmt);
+      if (!IsBusy(rc)) break;
+      sqlite3_reset(stmt);
+    }
+    return rc;
+  }
+
+ private:
+  bool Exec(const char* sql) {
+    sqlite3_stmt* stmt = Prepare(sql);
+    if (stmt == nullptr) return false;
+    bool ok = Step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+  }
+
+  void Close() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+  sqlite3* db_ = nullptr;
+};
+
+// errno is the pending system error of the library's log; the folder and database work of
+// the emulation leaves it as it was, as a registry access does.
+class ErrnoKeeper {
+ public:
+  ErrnoKeeper() : saved_(errno) {}
+  ~ErrnoKeeper() { errno = saved_; }
+  ErrnoKeeper(const ErrnoKeeper&) = delete;
+  ErrnoKeeper& operator=(const ErrnoKeeper&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size) {
+  ErrnoKeeper keep_errno;
+  // A string value is kept with its terminator: the text and a NUL, whatever follows the text.
+  uint64_t stored = type == kValueString ? uint64_t{size} + 1 : uint64_t{size};
+  if (stored > 0x7FFFFFFFu) return false;
+  Key key;
+  if (!key.is_open()) return false;
+  sqlite3_stmt* stmt = key.Prepare(kWriteValue);
+  if (stmt == nullptr) return false;
+  unsigned char* image = static_cast<unsigned char*>(malloc(stored > 0 ? stored : 1));
+  if (image == nullptr) {
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  if (size > 0) memcpy(image, data, size);
+  if (type == kValueString) image[size] = '\0';
+  sqlite3_bind_text(stmt, 1, kKeyName, -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
+  sqlite3_bind_int(stmt, 3, static_cast<int>(type));
+  sqlite3_bind_blob(stmt, 4, image, static_cast<int>(stored), SQLITE_STATIC);
+  bool ok = Key::Step(stmt) == SQLITE_DONE;
+  sqlite3_finalize(stmt);
+  free(image);
+  return ok;
+}
+
+bool SqliteQueryValue(const char* name, void* out, uint32_t* size) {
+  ErrnoKeeper keep_errno;
+  Key key;
+  if (!key.is_open()) return false;
+  sqlite3_stmt* stmt = key.Prepare(kReadValue);
+  if (stmt == nullptr) return false;
+  sqlite3_bind_text(stmt, 1, kKeyName, -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
+  bool ok = false;
+  if (Key::Step(stmt) == SQLITE_ROW) {
+    const void* data = sqlite3_column_blob(stmt, 0);
+    int n = sqlite3_column_bytes(stmt, 0);
+    // Data larger than the caller's room fails the query, as ERROR_MORE_DATA does.
+    if (n >= 0 && static_cast<uint32_t>(n) <= *size) {
+      if (n > 0) memcpy(out, data, static_cast<size_t>(n));
+      *size = static_cast<uint32_t>(n);
+      ok = true;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return ok;
+}
 
 }  // namespace posix
 }  // namespace tnv

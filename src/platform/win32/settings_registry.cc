@@ -1,11 +1,82 @@
-// Placeholder until the registry store lands: the key cannot be opened.
+// The settings key on Windows: HKEY_CURRENT_USER\SOFTWARE\KWR\Tarnavo3, opened (and created
+// when missing) for every access and closed again. String values are REG_SZ and are stored
+// with their terminator; scrambled values are REG_BINARY.
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "platform/win32/win32_parts.h"
 
 namespace tnv {
 namespace win32 {
 
-bool RegistrySetValue(const char*, ValueType, const void*, uint32_t) { return false; }
-bool RegistryQueryValue(const char*, void*, uint32_t*) { return false; }
+namespace {
+
+constexpr const char* kKeyPath = "SOFTWARE\\KWR\\Tarnavo3";
+
+// The open key; closed when destroyed.
+class Key {
+ public:
+  Key() {
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key_, &disposition) != ERROR_SUCCESS) {
+      key_ = nullptr;
+    }
+  }
+  ~Key() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+bool RegistrySetValue(const char* name, ValueType type, const void* data, uint32_t size) {
+  if (type != kValueString) {
+    Key key;
+    if (key.get() == nullptr) return false;
+    return RegSetValueExA(key.get(), name, 0, REG_BINARY, static_cast<const BYTE*>(data),
+                          size) == ERROR_SUCCESS;
+  }
+  // The registry is handed the text and its NUL, so every Windows (and Wine) stores exactly
+  // those bytes; the copy makes sure the terminator is there whatever follows the text.
+  if (size >= 0x7FFFFFFFu) return false;
+  BYTE* image = static_cast<BYTE*>(malloc(size + 1));
+  if (image == nullptr) return false;
+  if (size > 0) memcpy(image, data, size);
+  image[size] = 0;
+  bool ok = false;
+  {
+    Key key;
+    if (key.get() != nullptr) {
+      ok = RegSetValueExA(key.get(), name, 0, REG_SZ, image, size + 1) == ERROR_SUCCESS;
+    }
+  }
+  free(image);
+  return ok;
+}
+
+bool RegistryQueryValue(const char* name, void* out, uint32_t* size) {
+  Key key;
+  if (key.get() == nullptr) return false;
+  DWORD type = 0;
+  DWORD room = *size;
+  // Data larger than room fails with ERROR_MORE_DATA.
+  if (RegQueryValueExA(key.get(), name, nullptr, &type, static_cast<BYTE*>(out), &room) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  if (room > *size) return false;
+  *size = room;
+  return true;
+}
 
 }  // namespace win32
 }  // namespace tnv
