@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "api/context.h"
+#include "platform/env.h"
+#include "support/scrambler.h"
+#include "support/settings_record.h"
+
+namespace tnv {
+namespace {
+
+const char kErr[] = "Err: registry";
+
+// Each test has a settings key of its own: a fresh XDG_CONFIG_HOME.
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = getenv("TMPDIR");
+    std::string templ =
+        std::string(base != nullptr && base[0] ? base : "/tmp") + "/tnv-store-XXXXXX";
+    config_ = mkdtemp(&templ[0]);
+    const char* saved = getenv("XDG_CONFIG_HOME");
+    saved_ = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    std::string cleanup = "rm -rf '" + config_ + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+  }
+
+  // ReadValue into a buffer of capacity bytes that starts as 0xEE bytes.
+  std::string Read(const char* name, int32_t capacity, bool unscramble, bool* ok) {
+    std::string out(static_cast<size_t>(capacity), '\xEE');
+    *ok = context_.ReadValue(name, &out[0], capacity, unscramble);
+    return out;
+  }
+
+  static std::string Padded(const std::string& text, size_t capacity) {
+    std::string out = text.substr(0, capacity);
+    out.resize(capacity, '\0');
+    return out;
+  }
+
+  std::string config_;
+  std::string saved_;
+  CContext context_{Env::Default()};
+};
+
+TEST_F(SettingsStoreTest, MissingValueReadsAsErrRegistryAndCreatesTheKey) {
+  bool ok = true;
+  EXPECT_EQ(Read("URLHELP", 1020, false, &ok), Padded(kErr, 1020));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(Read("URLHELP", 5, false, &ok), "Err: ");  // cut to the capacity, no terminator
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(Read("URLHELP", 60, true, &ok), Padded(kErr, 60));
+  std::string db = config_ + "/Tarnavo3/registry.sqlite3";
+  EXPECT_EQ(access(db.c_str(), F_OK), 0) << "the first operation creates the key";
+}
+
+TEST_F(SettingsStoreTest, StringOf60CharactersReadWithSeveralCapacities) {
+  const std::string text = "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help0";
+  ASSERT_EQ(text.size(), 60u);
+  ASSERT_TRUE(context_.WriteString("URLHELP", text.c_str()));
+  struct Case {
+    int32_t capacity;
+    bool ok;
+    std::string expected;
+  } cases[] = {
+      {1020, true, Padded(text, 1020)},
+      {61, true, Padded(text, 61)},
+      {60, true, text},                  // exactly the capacity: no terminator
+      {40, true, text.substr(0, 40)},    // 61 bytes fit the 85-byte work buffer
+      {28, true, text.substr(0, 28)},    // 61 bytes fit exactly 2 * 28 + 5
+      {27, false, Padded(kErr, 27)},     // 61 bytes exceed the 59-byte work buffer
+      {20, false, Padded(kErr, 20)},
+  };
+  for (const Case& c : cases) {
+    bool ok = !c.ok;
+    EXPECT_EQ(Read("URLHELP", c.capacity, false, &ok), c.expected) << c.capacity;
+    EXPECT_EQ(ok, c.ok) << c.capacity;
+  }
+}
+
+TEST_F(SettingsStoreTest, EmptyStringReadsAsTheEmptyText) {
+  ASSERT_TRUE(context_.WriteString("URLABOUT", ""));
+  bool ok = false;
+  EXPECT_EQ(Read("URLABOUT", 16, false, &ok), std::string(16, '\0'));
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(SettingsStoreTest, ScrambledRecordReadRawAndUnscrambled) {
+  unsigned char record[kSettingsRecordSize];
+  for (uint32_t i = 0; i < kSettingsRecordSize; ++i) {
+    record[i] = static_cast<unsigned char>(i * 7 + 3);
+  }
+  ASSERT_TRUE(context_.WriteScrambled(kSettingsRecordValue, record, sizeof(record)));
+  char scrambled[2 * kSettingsRecordSize + 5];
+  Scramble(scrambled, record, sizeof(record));
+  ASSERT_EQ(strlen(scrambled), 122u);
+
+  bool ok = false;
+  // Raw, as function -9 reads it: the last digit gives way to the terminator.
+  EXPECT_EQ(Read(kSettingsRecordValue, 1020, false, &ok),
+            Padded(std::string(scrambled, 121), 1020));
+  EXPECT_TRUE(ok);
+
+  std::string out = Read(kSettingsRecordValue, 60, true, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(0, memcmp(out.data(), record, 59));
+  // Byte 59 comes back with its low digit taken as 0.
+  uint32_t k = DecodeHexPair(scrambled) & 0xFF;
+  unsigned char key = static_cast<unsigned char>(kScrambleAlphabet[(k + 59) % 99]);
+  unsigned char stored = static_cast<unsigned char>(record[59] ^ key);
+  EXPECT_EQ(static_cast<unsigned char>(out[59]),
+            static_cast<unsigned char>((stored & 0xF0) ^ key));
+}
+
+TEST_F(SettingsStoreTest, ValueOfTheOtherForm) {
+  // A string read with unscrambling stops at its first character that is not a hex digit.
+  ASSERT_TRUE(context_.WriteString("URLLOOKUP", "http://x"));
+  bool ok = false;
+  std::string out = Read("URLLOOKUP", 8, true, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(out[0], '\0');
+}
+
+TEST_F(SettingsStoreTest, DefaultIfMissing) {
+  ASSERT_TRUE(context_.WriteString("URLABOUT", ""));
+  ASSERT_TRUE(context_.WriteString("URLHELP", "kept"));
+  ASSERT_TRUE(context_.WriteString("RSSNEWS", std::string(2 * 2048 + 5, 'x').c_str()));
+  ASSERT_TRUE(context_.WriteString("URLTNVMGR", std::string(2 * 2048 + 4, 'y').c_str()));
+  for (const char* name : {"URLABOUT", "URLHELP", "RSSNEWS", "URLTNVMGR", "URLLOOKUP"}) {
+    context_.DefaultIfMissing(name, "default");
+  }
+  bool ok = false;
+  EXPECT_EQ(Read("URLABOUT", 8, false, &ok), std::string(8, '\0'));
+  EXPECT_EQ(Read("URLHELP", 8, false, &ok), Padded("kept", 8));
+  EXPECT_EQ(Read("RSSNEWS", 8, false, &ok), Padded("default", 8)) << "4102 stored bytes";
+  EXPECT_EQ(Read("URLTNVMGR", 2048, false, &ok), std::string(2048, 'y')) << "4101 bytes fit";
+  EXPECT_EQ(Read("URLLOOKUP", 8, false, &ok), Padded("default", 8));
+}
+
+TEST_F(SettingsStoreTest, WithoutAHomeTheKeyCannotBeOpened) {
+  const char* home = getenv("HOME");
+  std::string saved_home = home != nullptr ? home : "";
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  EXPECT_FALSE(context_.WriteString("URLHELP", "x"));
+  EXPECT_FALSE(context_.WriteScrambled("0x35f0", "x", 2));
+  bool ok = true;
+  EXPECT_EQ(Read("URLHELP", 20, false, &ok), Padded(kErr, 20));
+  EXPECT_FALSE(ok);
+  context_.DefaultIfMissing("URLHELP", "x");  // nothing to write to, and no crash
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tnv
