@@ -118,7 +118,10 @@ void SplitRange(QuoteRecord& record, const char* range) {
 
 void TagListOfUrl(const char* url, char* tag_list) {
   tag_list[0] = '\0';
+  // The built-in URL carries the tag list as its first query parameter ("?f="), so that
+  // form is taken when the URL has no "&f=".
   const char* found = strstr(url, "&f=");
+  if (found == nullptr) found = strstr(url, "?f=");
   if (found == nullptr) return;
   const char* p = found + 3;
   int32_t n = 0;

@@ -18,8 +18,9 @@ class CSymbolTable;
 
 constexpr int32_t kTagListSize = 128;  // up to 127 characters and a NUL
 
-// The tag list of a request URL: the text after its first "&f=", up to the next "&" or the end
-// of the URL, at most 127 characters. The empty text when the URL holds no "&f=".
+// The tag list of a request URL: the text after its first "&f=" (or, when it has none, its
+// first "?f="), up to the next "&" or the end of the URL, at most 127 characters. The empty
+// text when the URL holds neither.
 void TagListOfUrl(const char* url, char* tag_list);
 
 // Writes the values of reply (NUL-terminated) into the records of table, by the tag list of

@@ -68,7 +68,11 @@ void ApplySettingsReply(CContext& context, CSymbolTable& table, CLocalFeed& loca
   memset(reply, 0, kReplySize);
   if (!UnscrambleHeaderValue(context, "resp", reply, kReplySize)) return;
   reply[kReplySize - 1] = '\0';
+  ApplySettingsText(context, table, local_feed, reply);
+}
 
+void ApplySettingsText(CContext& context, CSymbolTable& table, CLocalFeed& local_feed,
+                       const char* reply) {
   unsigned char* record = context.SettingsRecord;
   char work[kWorkSize];
   TakeField(work, reply, 8);

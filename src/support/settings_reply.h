@@ -25,6 +25,9 @@ constexpr int32_t kMaxOverrideUrlLength = 125;
 void LoadSettingsRecord(CContext& context);
 // Fetches one settings reply and, when it carries one, applies and stores it.
 void ApplySettingsReply(CContext& context, CSymbolTable& table, CLocalFeed& local_feed);
+// Applies a decoded reply text: sets, switches and stores as described above.
+void ApplySettingsText(CContext& context, CSymbolTable& table, CLocalFeed& local_feed,
+                       const char* reply);
 // Finds name in the context's raw response headers and unscrambles the header's value into
 // out (count bytes). False when there are no headers or name is not among them.
 bool UnscrambleHeaderValue(const CContext& context, const char* name, char* out, uint32_t count);
