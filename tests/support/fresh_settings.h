@@ -1,0 +1,34 @@
+// A settings key of its own for each test: a fresh XDG_CONFIG_HOME, removed afterwards.
+#ifndef TNV_TESTS_SUPPORT_FRESH_SETTINGS_H_
+#define TNV_TESTS_SUPPORT_FRESH_SETTINGS_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace tnv {
+
+class FreshSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = getenv("TMPDIR");
+    std::string templ = std::string(base != nullptr && base[0] ? base : "/tmp") + "/tnv-feeds-XXXXXX";
+    config_ = mkdtemp(&templ[0]);
+    const char* saved = getenv("XDG_CONFIG_HOME");
+    saved_ = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    std::string cleanup = "rm -rf '" + config_ + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+  }
+
+  std::string config_;
+  std::string saved_;
+};
+
+}  // namespace tnv
+
+#endif  // TNV_TESTS_SUPPORT_FRESH_SETTINGS_H_
