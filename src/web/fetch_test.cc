@@ -10,96 +10,10 @@
 
 #include "api/context.h"
 #include "platform/env.h"
+#include "web/scripted_http_test_util.h"
 
 namespace tnv {
 namespace {
-
-// What the scripted platform answers: no session, no response, or a response whose body is
-// handed out in pieces of at most `piece` bytes, ending with a failed read when `fail_at_end`.
-struct Script {
-  bool session = true;
-  bool response = true;
-  std::string headers = "HTTP/1.1 200 OK\r\n\r\n";
-  std::string body;
-  uint32_t piece = 1u << 30;
-  bool fail_at_end = false;
-  uint32_t reads = 0;  // counted
-};
-
-class ScriptedRequest final : public HttpRequest {
- public:
-  explicit ScriptedRequest(Script* script) : script_(script) {}
-  bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) override {
-    const std::string& h = script_->headers;
-    size_t copy = std::min<size_t>(h.size(), room - 1);
-    memcpy(out, h.data(), copy);
-    out[copy] = '\0';
-    *length = static_cast<uint32_t>(h.size() < room ? h.size() : h.size() + 1);
-    return h.size() < room;
-  }
-  bool Read(char* dst, uint32_t room, uint32_t* got) override {
-    ++script_->reads;
-    size_t left = script_->body.size() - position_;
-    size_t take = std::min<size_t>({left, room, script_->piece});
-    memcpy(dst, script_->body.data() + position_, take);
-    position_ += take;
-    *got = static_cast<uint32_t>(take);
-    return !(take == 0 && room > 0 && script_->fail_at_end);
-  }
-
- private:
-  Script* script_;
-  size_t position_ = 0;
-};
-
-class ScriptedSession final : public HttpSession {
- public:
-  explicit ScriptedSession(Script* script) : script_(script) {}
-  void SetConnectTimeout(uint32_t) override {}
-  void SetReceiveTimeout(uint32_t) override {}
-  std::unique_ptr<HttpRequest> OpenUrl(const char*) override {
-    if (!script_->response) return nullptr;
-    return std::make_unique<ScriptedRequest>(script_);
-  }
-
- private:
-  Script* script_;
-};
-
-// The real platform for files and errors, the script for HTTP.
-class ScriptedEnv final : public Env {
- public:
-  explicit ScriptedEnv(Script* script) : script_(script) {}
-  uint32_t TempDirectory(char* out, uint32_t room) override {
-    return base_->TempDirectory(out, room);
-  }
-  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
-    return base_->OpenFile(path, mode);
-  }
-  bool RemoveFile(const char* path) override { return base_->RemoveFile(path); }
-  bool RenameReplacing(const char* from, const char* to) override {
-    return base_->RenameReplacing(from, to);
-  }
-  bool ForEachMatch(const char* pattern, void (*fn)(const char*, void*), void* arg) override {
-    return base_->ForEachMatch(pattern, fn, arg);
-  }
-  uint32_t LastError() override { return 0; }
-  void SetLastError(uint32_t) override {}
-  bool ErrorText(uint32_t code, char* out, uint32_t room) override {
-    return base_->ErrorText(code, out, room);
-  }
-  bool SetValue(const char*, ValueType, const void*, uint32_t) override { return false; }
-  bool QueryValue(const char*, void*, uint32_t*) override { return false; }
-  std::unique_ptr<HttpSession> OpenSession(const char* agent) override {
-    EXPECT_STREQ(agent, kFetchUserAgent);
-    if (!script_->session) return nullptr;
-    return std::make_unique<ScriptedSession>(script_);
-  }
-
- private:
-  Env* base_ = Env::Default();
-  Script* script_;
-};
 
 std::string LogPath() {
   char dir[256];

@@ -1,10 +1,70 @@
-// Placeholder until the temporary cache files land.
+// Temporary cache files of fetched pages: <temp><sep><kind>mp<8 hex digits>.txt, the digits
+// being HashText of the URL written least significant nibble first. Each kind is deleted as a
+// whole by CleanTempCache.
+#include <cstdio>
+#include <cstring>
+
 #include "api/context.h"
+#include "platform/env.h"
+#include "support/scrambler.h"
 
 namespace tnv {
 
-const char* CContext::TempCacheName(char, const char*) { return temp_name_; }
+namespace {
 
-void CContext::CleanTempCache(char) {}
+constexpr uint32_t kNameRoom = 255;     // the name buffer of TempCacheName
+constexpr uint32_t kNameTail = 15;      // kind, "mp", 8 digits, ".txt"
+constexpr uint32_t kCleanDirRoom = 240; // the directory as CleanTempCache reads it
+constexpr uint32_t kCleanPathRoom = 256;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+struct CleanState {
+  Env* env;
+  const char* directory;
+};
+
+void RemoveMatch(const char* name, void* arg) {
+  CleanState* state = static_cast<CleanState*>(arg);
+  char path[kCleanPathRoom];
+  int length = snprintf(path, sizeof(path), "%s%c%s", state->directory, kPathSeparator, name);
+  if (length < 0 || static_cast<uint32_t>(length) >= sizeof(path)) return;  // would be cut
+  state->env->RemoveFile(path);  // a file that cannot be deleted stays
+}
+
+}  // namespace
+
+const char* CContext::TempCacheName(char kind, const char* text) {
+  memset(temp_name_, 0, sizeof(temp_name_));
+  uint32_t length = env_->TempDirectory(temp_name_, kNameRoom);
+  // The separator, the tail and the terminator must fit behind the directory; a directory too
+  // long for that names no cache file.
+  if (length >= kNameRoom || length + 1 + kNameTail + 1 > kNameRoom) {
+    memset(temp_name_, 0, sizeof(temp_name_));
+    return temp_name_;
+  }
+  char* p = temp_name_ + length;
+  *p++ = kPathSeparator;
+  *p++ = kind;
+  *p++ = 'm';
+  *p++ = 'p';
+  uint32_t hash = HashText(text);
+  for (int i = 0; i < 8; ++i) *p++ = kHexDigits[(hash >> (4 * i)) & 15];
+  memcpy(p, ".txt", 4);
+  return temp_name_;
+}
+
+void CContext::CleanTempCache(char kind) {
+  char directory[kCleanDirRoom];
+  uint32_t length = env_->TempDirectory(directory, kCleanDirRoom);
+  if (length >= kCleanDirRoom) return;  // too long for the buffers: nothing is searched
+  char pattern[kCleanPathRoom];
+  int n = kind == '\0'
+              ? snprintf(pattern, sizeof(pattern), "%s%c", directory, kPathSeparator)
+              : snprintf(pattern, sizeof(pattern), "%s%c%cmp*.txt", directory, kPathSeparator,
+                         kind);
+  if (n < 0 || static_cast<uint32_t>(n) >= sizeof(pattern)) return;
+  CleanState state{env_, directory};
+  env_->ForEachMatch(pattern, &RemoveMatch, &state);
+}
 
 }  // namespace tnv

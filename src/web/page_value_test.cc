@@ -1,0 +1,186 @@
+// PageValue and UrlToFile over a scripted HTTP exchange and the real temporary directory.
+#include "web/page_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/context.h"
+#include "web/scripted_http_test_util.h"
+
+namespace tnv {
+namespace {
+
+constexpr char kUrl[] = "http://pages.invalid/quote";
+
+std::string ReadAllOf(const std::string& path) {
+  std::string text;
+  std::unique_ptr<File> file = Env::Default()->OpenFile(path.c_str(), kOpenExisting);
+  if (file == nullptr) return "<missing>";
+  char piece[4096];
+  int32_t n;
+  while ((n = file->Read(piece, sizeof(piece))) > 0) text.append(piece, n);
+  return text;
+}
+
+class PageValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.assign(150005, '\x55');
+    context_.SetLogLevel(0);
+    context_.CleanTempCache('r');
+  }
+  void TearDown() override {
+    context_.CleanTempCache('r');
+    delete[] context_.HeaderBuffer;
+  }
+
+  std::string CachePath() { return context_.TempCacheName('r', kUrl); }
+
+  // The 252-byte caller's buffer: spec, then 0xAA filler.
+  std::string Value(const std::string& spec) {
+    std::vector<char> buffer(252, '\xAA');
+    memcpy(buffer.data(), spec.data(), std::min<size_t>(spec.size(), 252));
+    return PageValue(context_, kUrl, buffer.data(), scratch_.data());
+  }
+
+  Script script_;
+  ScriptedEnv env_{&script_};
+  CContext context_{&env_};
+  std::string scratch_;
+};
+
+std::string Spec(const std::string& first) { return first + std::string(2, '\0'); }
+std::string Spec(const std::string& first, const std::string& second) {
+  return first + '\0' + second + '\0';
+}
+
+TEST_F(PageValueTest, SearchesFindTheTextAfterTheMatch) {
+  struct Case {
+    const char* page;
+    std::string spec;
+    const char* value;
+  } cases[] = {
+      {"<tr><td>Open</td><td>12.50</td></tr>", Spec("1<td"), "Open"},
+      {"<tr><td>Open</td><td>12.50</td></tr>", Spec("2<td"), "12.50"},
+      {"<tr><td>Open</td><td>12.50</td></tr>", Spec("0"), ""},
+      {"<tr><td>Open</td></tr>", Spec("1<tr"), "N/A"},  // a match at the first byte is never seen
+      {"<p><tr><td>A</td><td>B</td></tr>", Spec("1<tr", "2<td"), "B"},
+      {"<p><tr><td>A</td><td>B</td></tr>", Spec("1<tr", "0<td"), ""},  // "0": no second search
+      {"<p><tr><td>A</td><td>B</td></tr>", Spec("1<tr", "3<td"), "N/A"},
+      {"<b>x</b><i>Last:</i> 42.1<br>", Spec("1Last:</i>"), " 42.1"},  // '>' inside the text
+      {"xaaa>v", Spec("2aa"), "v"},                                     // overlapping matches
+      {"<a>b", Spec("-<a"), "N/A"},                                     // negative count
+      {"<a>one<b>two", Spec(":<"), "N/A"},                              // ':' counts 10
+      {"<a>one<b>two", Spec("3"), "two"},        // empty text: one byte on per repetition
+      {"<a>", Spec("4"), "N/A"},                 // ... but never past the end of the page
+      {"<a>", Spec("3"), ""},                    // ... a search may begin at its end
+      {"<a>one<b>two", Spec(std::string(1, '\0')), "N/A"},  // NUL count: negative
+      {"text without tags", Spec("1with"), ""},  // no '>' after the match: the empty text
+      {"<a>only", Spec("0"), "only"},            // no '<' after it: the rest of the page
+  };
+  for (const Case& c : cases) {
+    context_.CleanTempCache('r');
+    script_.body = c.page;
+    EXPECT_EQ(Value(c.spec), c.value) << c.page << " / " << c.spec.c_str();
+  }
+}
+
+TEST_F(PageValueTest, SpecificationIsNeverReadPastItsBuffer) {
+  // The caller's buffer is followed by 0xAA bytes in these calls: a search text read past
+  // position 251 would not match.
+  script_.body = "<a>" + std::string(251, 'q') + "<b>end";
+  // 252 bytes without a NUL: the first text is positions 1 to 251, and no second search.
+  EXPECT_EQ(Value(std::string(1, '1') + std::string(251, 'q')), "end");
+  // The first NUL at 251: the second count would lie past the buffer, so there is none.
+  std::string last = std::string(1, '1') + std::string(250, 'q') + '\0';
+  ASSERT_EQ(last.size(), 252u);
+  EXPECT_EQ(Value(last), "end");
+  // The first NUL at 250: the second count is position 251, its text the empty text.
+  std::string second = std::string(1, '0') + std::string(249, 'z') + '\0' + '1';
+  ASSERT_EQ(second.size(), 252u);
+  EXPECT_EQ(Value(second), std::string(251, 'q'));
+}
+
+TEST_F(PageValueTest, SuccessfulPageIsCachedAndServesOtherSpecifications) {
+  script_.body = "<tr><td>Open</td><td>12.50</td></tr>";
+  EXPECT_EQ(Value(Spec("1<td")), "Open");
+  EXPECT_EQ(script_.sessions, 1u);
+  EXPECT_EQ(ReadAllOf(CachePath()), script_.body);  // written before the cut
+  script_.body = "<td>changed";
+  EXPECT_EQ(Value(Spec("2<td")), "12.50");
+  EXPECT_EQ(script_.sessions, 1u);
+}
+
+TEST_F(PageValueTest, FailedSearchIsNotCached) {
+  script_.body = "<tr><td>Open</td></tr>";
+  EXPECT_EQ(Value(Spec("5<td")), "N/A");
+  EXPECT_EQ(ReadAllOf(CachePath()), "<missing>");
+  EXPECT_EQ(Value(Spec("1<td")), "Open");
+  EXPECT_EQ(script_.sessions, 2u);
+}
+
+TEST_F(PageValueTest, NothingFetchedIsLowerCaseNa) {
+  for (bool response : {false, true}) {
+    script_.response = response;
+    script_.body = "";
+    EXPECT_EQ(Value(Spec("0")), "n/a");
+    EXPECT_EQ(ReadAllOf(CachePath()), "<missing>");
+  }
+}
+
+TEST_F(PageValueTest, EmptyCacheFileCountsAsMissing) {
+  { std::unique_ptr<File> f = Env::Default()->OpenFile(CachePath().c_str(), kCreate); }
+  script_.body = "<a>fresh";
+  EXPECT_EQ(Value(Spec("0")), "fresh");
+  EXPECT_EQ(script_.sessions, 1u);
+}
+
+TEST_F(PageValueTest, NulInsidePageEndsItsTextButIsCachedWhole) {
+  script_.body = std::string("<a>v<b>\0<c>hidden", 17);
+  EXPECT_EQ(Value(Spec("1<c")), "N/A");
+  EXPECT_EQ(Value(Spec("0")), "v");
+  EXPECT_EQ(ReadAllOf(CachePath()), script_.body);
+}
+
+TEST_F(PageValueTest, LongPageIsSearchedInItsFirst149999Bytes) {
+  script_.body = "<a>" + std::string(149990, 'x') + "<b>tail<c>more";
+  EXPECT_EQ(Value(Spec("1<b")), "tai");
+  EXPECT_EQ(ReadAllOf(CachePath()).size(), 149999u);
+}
+
+class UrlToFileTest : public PageValueTest {
+ protected:
+  std::string OutputPath() {
+    char dir[256];
+    Env::Default()->TempDirectory(dir, sizeof(dir));
+    return std::string(dir) + "/saved.html";
+  }
+  void TearDown() override {
+    Env::Default()->RemoveFile(OutputPath().c_str());
+    PageValueTest::TearDown();
+  }
+};
+
+TEST_F(UrlToFileTest, SavesTheBodyExactly) {
+  script_.body = std::string("line\r\nbin\0ary\x1a", 14);
+  EXPECT_STREQ(UrlToFile(context_, kUrl, OutputPath().c_str(), scratch_.data()), "1");
+  EXPECT_EQ(ReadAllOf(OutputPath()), script_.body);
+  EXPECT_EQ(ReadAllOf(CachePath()), "<missing>");  // never cached
+}
+
+TEST_F(UrlToFileTest, AnswersZeroWhenNothingIsSaved) {
+  script_.body = "body";
+  EXPECT_STREQ(UrlToFile(context_, kUrl, nullptr, scratch_.data()), "0");
+  EXPECT_EQ(script_.sessions, 0u);
+  EXPECT_STREQ(UrlToFile(context_, kUrl, "/nonexistent-dir/x.html", scratch_.data()), "0");
+  EXPECT_STREQ(UrlToFile(context_, kUrl, "", scratch_.data()), "0");
+  script_.response = false;
+  EXPECT_STREQ(UrlToFile(context_, kUrl, OutputPath().c_str(), scratch_.data()), "0");
+  EXPECT_EQ(ReadAllOf(OutputPath()), "<missing>");
+}
+
+}  // namespace
+}  // namespace tnv
