@@ -1,0 +1,211 @@
+#include "serve/server.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "serve/history_request.h"
+#include "serve/local_protocol.h"
+#include "serve/market_data.h"
+#include "serve/query_string.h"
+#include "serve/quote_reply.h"
+#include "serve/simulator.h"
+#include "serve/vendor_pages.h"
+
+namespace serve {
+
+namespace {
+
+constexpr char kHost[] = "127.0.0.1";
+constexpr int kLocalBindAttempts = 50;  // 5 s: another test may hold the port briefly
+constexpr char kText[] = "text/plain";
+constexpr char kCsv[] = "text/csv";
+constexpr char kHtml[] = "text/html";
+
+// The shared state of the request threads.
+class Market {
+ public:
+  Market(MarketData data, const ServeOptions& options)
+      : data_(std::move(data)), options_(options), simulator_(options.seed) {}
+
+  // The data after one simulated step when simulating.
+  template <typename Fn>
+  void WithQuotes(bool step, Fn fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (step && options_.simulate) simulator_.Step(&data_, MinutesNow());
+    fn(static_cast<const MarketData&>(data_));
+  }
+
+  const ServeOptions& options() const { return options_; }
+
+ private:
+  static int32_t MinutesNow() {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return local.tm_hour * 60 + local.tm_min;
+  }
+
+  std::mutex mutex_;
+  MarketData data_;
+  ServeOptions options_;
+  Simulator simulator_;
+};
+
+void BadRequest(httplib::Response& res, int status, const std::string& reason) {
+  res.status = status;
+  res.set_content(reason + "\n", kText);
+}
+
+void RegisterRoutes(httplib::Server& http, Market& market) {
+  http.Get("/q", [&market](const httplib::Request& req, httplib::Response& res) {
+    QuoteRequest request;
+    std::string error;
+    if (!ParseQuoteQuery(QueryOf(req.target), &request, &error)) return BadRequest(res, 400, error);
+    market.WithQuotes(true, [&](const MarketData& data) {
+      res.set_content(QuoteReply(data, request), kCsv);
+    });
+  });
+  http.Get("/table.csv", [&market](const httplib::Request& req, httplib::Response& res) {
+    HistoryRequest request;
+    std::string error;
+    if (!ParseHistoryQuery(QueryOf(req.target), &request, &error)) return BadRequest(res, 400, error);
+    market.WithQuotes(false, [&](const MarketData& data) {
+      const Security* s = data.Find(request.symbol);
+      if (s == nullptr) return BadRequest(res, 404, "unknown symbol " + request.symbol);
+      res.set_content(HistoryCsv(*s, request.from, request.to), kCsv);
+    });
+  });
+  http.Get("/settings", [&market](const httplib::Request& req, httplib::Response& res) {
+    // The server's settings, or for this reply those named in the query (?cache=1&time=...).
+    SettingsOptions settings = market.options().settings;
+    QueryString q;
+    std::string error;
+    if (!q.Parse(QueryOf(req.target), &error)) return BadRequest(res, 400, error);
+    for (const auto& p : q.pairs()) {
+      if (!SetSettingsOption(&settings, p.first, p.second, &error)) return BadRequest(res, 400, error);
+    }
+    if (!ValidateSettings(settings, &error)) return BadRequest(res, 400, error);
+    res.set_header("resp", ScrambledSettingsReply(settings));
+    res.set_content("settings\n", kText);
+  });
+  http.Get("/beta/tnvmgr.aspx", [&market](const httplib::Request& req, httplib::Response& res) {
+    QueryString q;
+    std::string error;
+    if (!q.Parse(QueryOf(req.target), &error)) return BadRequest(res, 400, error);
+    const std::string* cmd = q.Find("cmd");
+    const std::string* id = q.Find("id");
+    if (cmd == nullptr) {
+      market.WithQuotes(false, [&](const MarketData& data) { res.set_content(ManagerPage(data), kHtml); });
+    } else if (*cmd == "content" && id != nullptr && *id == "Help") {
+      res.set_content(HelpPage(), kHtml);
+    } else if (*cmd == "content" && id != nullptr && *id == "About") {
+      res.set_content(AboutPage(), kHtml);
+    } else {
+      BadRequest(res, 404, "no such page (cmd=content&id=Help or id=About)");
+    }
+  });
+  http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (res.body.empty()) res.set_content("not found: " + req.path + "\n", kText);
+  });
+}
+
+void RegisterLocalRoutes(httplib::Server& local, Market& market) {
+  local.Get("/req", [&market](const httplib::Request& req, httplib::Response& res) {
+    std::string query = QueryOf(req.target);
+    if (query == "GetVersion()") {
+      res.set_content(LocalVersionReply(), kText);
+    } else if (query == "getLastQuote(*)") {
+      market.WithQuotes(true, [&](const MarketData& data) {
+        res.set_content(LocalQuoteReply(data), kText);
+      });
+    } else {
+      BadRequest(res, 400, "unknown request (GetVersion() or getLastQuote(*))");
+    }
+  });
+}
+
+void Logger(const httplib::Request& req, const httplib::Response& res) {
+  fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
+}
+
+}  // namespace
+
+int RunServer(const ServeOptions& options) {
+  std::string error;
+  if (!ValidateSettings(options.settings, &error)) {
+    fprintf(stderr, "tnv serve: %s\n", error.c_str());
+    return 2;
+  }
+  MarketData data;
+  if (!LoadMarketData(options.data_dir, &data, &error)) {
+    fprintf(stderr, "tnv serve: %s\n", error.c_str());
+    return 1;
+  }
+  size_t count = data.securities.size();
+  Market market(std::move(data), options);
+
+  // SIGINT and SIGTERM stop the servers from a thread of their own.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  httplib::Server http;
+  httplib::Server local;
+  RegisterRoutes(http, market);
+  if (options.verbose) http.set_logger(Logger);
+
+  int port = options.port;
+  if (port == 0) {
+    port = http.bind_to_any_port(kHost);
+  } else if (!http.bind_to_port(kHost, port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    fprintf(stderr, "tnv serve: cannot listen on %s:%d (in use?)\n", kHost, options.port);
+    return 1;
+  }
+  bool with_local = options.settings.local;
+  if (with_local) {
+    RegisterLocalRoutes(local, market);
+    if (options.verbose) local.set_logger(Logger);
+    bool bound = false;
+    for (int i = 0; i < kLocalBindAttempts && !bound; ++i) {
+      bound = local.bind_to_port(kHost, kLocalPort);
+      if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!bound) {
+      fprintf(stderr, "tnv serve: cannot listen on %s:%d for the local quote protocol (in use?)\n",
+              kHost, kLocalPort);
+      return 1;
+    }
+  }
+
+  std::thread([&http, &local, stop_signals]() {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    http.stop();
+    local.stop();
+  }).detach();
+
+  std::thread local_thread;
+  if (with_local) local_thread = std::thread([&local]() { local.listen_after_bind(); });
+  printf("tnv serve: listening on http://%s:%d with %zu symbols from %s%s%s\n", kHost, port, count,
+         options.data_dir.c_str(), with_local ? ", local quote protocol on port 16239" : "",
+         options.simulate ? ", simulating trades" : "");
+  fflush(stdout);
+  http.listen_after_bind();
+  local.stop();
+  if (local_thread.joinable()) local_thread.join();
+  return 0;
+}
+
+}  // namespace serve

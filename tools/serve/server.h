@@ -1,0 +1,32 @@
+// `tnv serve`: every outside service the library talks to, on 127.0.0.1, from a data folder.
+//   /q                    quote service          /table.csv        historical prices
+//   /settings             settings service       /beta/tnvmgr.aspx vendor pages
+// and, with the local switch on, the local quote server protocol on 127.0.0.1:16239.
+#ifndef TNV_TOOLS_SERVE_SERVER_H_
+#define TNV_TOOLS_SERVE_SERVER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "serve/settings_reply.h"
+
+namespace serve {
+
+constexpr int kDefaultPort = 16240;
+
+struct ServeOptions {
+  int port = kDefaultPort;     // 0 picks a free port
+  std::string data_dir;
+  bool simulate = false;
+  uint32_t seed = 16240;
+  bool verbose = false;        // one line per request on stderr
+  SettingsOptions settings;    // settings.local also opens 127.0.0.1:16239
+};
+
+// Loads the data and serves until SIGINT or SIGTERM. Prints "tnv serve: listening on
+// http://127.0.0.1:PORT ..." on stdout once it accepts requests. Returns the exit status.
+int RunServer(const ServeOptions& options);
+
+}  // namespace serve
+
+#endif  // TNV_TOOLS_SERVE_SERVER_H_
