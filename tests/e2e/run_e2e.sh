@@ -6,6 +6,7 @@ set -euo pipefail
 mode=$1
 server=$(realpath "$2") program=$(realpath "$3") library=$(realpath "$4")
 shift 4
+lsan_suppressions=$(realpath "$(dirname "$0")/../lsan.supp")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tnv-e2e.XXXXXX")
 server_pid=""
@@ -43,5 +44,7 @@ if [ "$mode" = wine ]; then
   wine "$program" "$@"
 else
   export TNV_LIBRARY="$library"
+  # The library's HeaderBuffer outlives an unload on purpose.
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$lsan_suppressions"
   "$program" "$@"
 fi
