@@ -2,6 +2,7 @@
 // level test, and calls that keep answering when no log can be written.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #if defined(_WIN32)
@@ -97,6 +98,27 @@ TEST_F(SupportLogTest, Level3FramesEveryCall) {
     std::string got = Appended([&] { lib_.Call(c.number, c.argument); });
     EXPECT_EQ(got, c.expected) << c.number;
   }
+}
+
+// The first settings exchange runs at level 4 against a closed port: its failed step is
+// logged with the platform's error code and its text, followed by an empty line.
+TEST_F(SupportLogTest, FailedStepsCarryThePlatformError) {
+  Start(0);
+  std::string log = e2e::ReadFile(LogPath());
+  size_t at = log.find(": err code:");
+  ASSERT_NE(at, std::string::npos) << log;
+  size_t digits = at + strlen(": err code:");
+  size_t colon = log.find(':', digits);
+  ASSERT_NE(colon, std::string::npos);
+  std::string code = log.substr(digits, colon - digits);
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+  EXPECT_GT(std::stol(code), 0);
+  EXPECT_LT(std::stol(code), 65536);
+  // The text may be empty: the system has none for WinINet's own codes.
+  size_t end_of_text = log.find("\r\n", colon);
+  ASSERT_NE(end_of_text, std::string::npos);
+  EXPECT_EQ(log.compare(end_of_text, 4, "\r\n\r\n"), 0) << log;
 }
 
 TEST_F(SupportLogTest, LowerLevelsLeaveOutTheTrace) {

@@ -28,6 +28,7 @@ TEST_F(SupportStoreTest, FunctionMinus9ReadsStoredTexts) {
   e2e::PutStoredString("URLHELP", sixty);
   e2e::PutStoredString("EMPTYVALUE", "");
   e2e::PutStoredString("LONGVALUE", std::string(300, 'v'));
+  e2e::PutStoredString("FULLBUFFER", std::string(1020, 'f'));  // fills the 1020-byte buffer
   e2e::PutStoredString("TOOLONG", std::string(2 * 1020 + 5, 'w'));  // 2046 bytes stored
   struct Case {
     const char* name;
@@ -37,6 +38,7 @@ TEST_F(SupportStoreTest, FunctionMinus9ReadsStoredTexts) {
       {"urlhelp", sixty},  // names compare case-insensitively
       {"EMPTYVALUE", ""},
       {"LONGVALUE", std::string(250, 'v')},  // the caller's buffer gets 250 characters
+      {"FULLBUFFER", std::string(250, 'f')},  // no terminator in the buffer, none read past
       {"TOOLONG", "Err: registry"},
       {"NOSUCHVALUE", "Err: registry"},
       {"", "Err: registry"},
