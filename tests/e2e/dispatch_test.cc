@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/harness.h"
+#include "e2e/store_access.h"
 
 namespace {
 
@@ -12,7 +13,12 @@ const char kNotFoundTail[] = "\" not found. Make sure TNVSymbols() has proper sy
 
 class DispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { lib_.Load(); }
+  // A settings service that answers without a reply, so no connection fails on the first call.
+  void SetUp() override {
+    e2e::ClearStoredValues();
+    e2e::PutStoredString("URLSETTINGS", e2e::FixtureUrl("/echo?body=ok"));
+    lib_.Load();
+  }
   void TearDown() override {
     lib_.Call(-13, nullptr);
     lib_.Unload();
@@ -42,6 +48,18 @@ TEST_F(DispatchTest, FixedAnswers) {
       ExpectZeroTail(r);
     }
   }
+}
+
+TEST_F(DispatchTest, TheLastMessageStaysOnceAConnectionFailed) {
+  EXPECT_EQ(lib_.Call(0, nullptr).text, "");
+  EXPECT_EQ(lib_.CallBytes(-10, "http://127.0.0.1:1/x", "").text, "0");
+  for (int i = 0; i < 2; ++i) {
+    e2e::Library::Result r = lib_.Call(0, nullptr);
+    EXPECT_EQ(r.value, 1);
+    EXPECT_EQ(r.text, "Server unreachable. Check Internet connection.");
+  }
+  EXPECT_EQ(lib_.CallBytes(-10, e2e::FixtureUrl("/echo?body=fine") + std::string(1, '\0') + "page.txt").text, "1");
+  EXPECT_EQ(lib_.Call(0, nullptr).text, "Server unreachable. Check Internet connection.");
 }
 
 TEST_F(DispatchTest, NumbersOutsideTheTableAreInvalid) {
