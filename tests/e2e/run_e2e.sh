@@ -10,7 +10,12 @@ lsan_suppressions=$(realpath "$(dirname "$0")/../lsan.supp")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tnv-e2e.XXXXXX")
 server_pid=""
+serve_pid=""
 cleanup() {
+  if [ -n "$serve_pid" ]; then
+    kill "$serve_pid" 2>/dev/null || true
+    wait "$serve_pid" 2>/dev/null || true
+  fi
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
@@ -34,6 +39,22 @@ done
 port=$(head -n 1 "$work/server.out")
 [ -n "$port" ] || { echo "the test server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
 export TNV_FIXTURE_PORT=$port
+
+# With TNV_SERVE_BINARY (the tnv program), the companion quote server runs beside it on the
+# data folder TNV_SERVE_DATA, with the options TNV_SERVE_ARGS; the serve_* tests use it.
+if [ -n "${TNV_SERVE_BINARY:-}" ]; then
+  # shellcheck disable=SC2086
+  "$TNV_SERVE_BINARY" serve --port 0 --data "$TNV_SERVE_DATA" ${TNV_SERVE_ARGS:-} \
+    > "$work/serve.out" 2> "$work/serve.err" &
+  serve_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$work/serve.out" ] && break
+    sleep 0.05
+  done
+  serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
+  [ -n "$serve_port" ] || { echo "tnv serve did not start" >&2; cat "$work/serve.err" >&2; exit 1; }
+  export TNV_SERVE_PORT=$serve_port TNV_SERVE_DATA
+fi
 
 cd "$work/run"
 if [ "$mode" = wine ]; then
