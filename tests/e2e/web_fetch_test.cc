@@ -74,8 +74,10 @@ TEST_F(WebFetchTest, TransportFaultsEndWithWhatArrived) {
   EXPECT_EQ(e2e::ReadFile(OutputPath()), "partial-body");
   EXPECT_EQ(Save(FaultUrl("cut")), "1");  // the server holds the connection, then closes it
   EXPECT_EQ(e2e::ReadFile(OutputPath()), "partial-body");
-  EXPECT_EQ(Save(FaultUrl("stall")), "0");  // accepted, then silence, then closed
-  EXPECT_EQ(lib_.Call(0, nullptr).text, e2e::kUnreachable);
+  // Accepted, then silence, then closed: nothing fetched (whether the platform counts the
+  // closed connection as no response or as an empty one).
+  EXPECT_EQ(Save(FaultUrl("stall")), "0");
+  EXPECT_FALSE(e2e::FileExists(OutputPath()));
 }
 
 TEST_F(WebFetchTest, FileThatCannotBeWrittenAnswersZero) {
