@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/posix/posix_parts.h"
@@ -82,12 +83,21 @@ class CurlRequest final : public HttpRequest {
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
   }
 
-  bool Start(const char* url, const char* agent, uint32_t connect_ms, uint32_t receive_ms) {
+  bool Start(const char* raw_url, const char* agent, uint32_t connect_ms, uint32_t receive_ms) {
     receive_limit_ = std::chrono::milliseconds(receive_ms);
+    // WinINet sends a space of the path or query as %20; libcurl would refuse the URL.
+    std::string url;
+    for (const char* p = raw_url; *p != '\0'; ++p) {
+      if (*p == ' ') {
+        url += "%20";
+      } else {
+        url += *p;
+      }
+    }
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
     if (easy_ == nullptr || multi_ == nullptr) return false;
-    bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url) == CURLE_OK &&
+    bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&

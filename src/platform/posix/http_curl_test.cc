@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,10 @@ class ScriptedServer {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int connections() const { return connections_; }
+  std::string last_request() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_request_;
+  }
 
  private:
   void Serve() {
@@ -66,7 +71,11 @@ class ScriptedServer {
       if (client < 0) break;
       const Reply& reply = replies_[std::min<size_t>(connections_, replies_.size() - 1)];
       ++connections_;
-      ReadRequest(client);
+      std::string request = ReadRequest(client);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_request_ = request;
+      }
       SendAll(client, reply.bytes);
       if (reply.ending == Ending::kHold) {
         held.push_back(client);
@@ -81,14 +90,15 @@ class ScriptedServer {
     for (int client : held) close(client);
   }
 
-  static void ReadRequest(int client) {
+  static std::string ReadRequest(int client) {
     std::string request;
     char piece[1024];
     while (request.find("\r\n\r\n") == std::string::npos) {
       ssize_t n = recv(client, piece, sizeof(piece), 0);
-      if (n <= 0) return;
+      if (n <= 0) break;
       request.append(piece, static_cast<size_t>(n));
     }
+    return request;
   }
 
   static void SendAll(int client, const std::string& bytes) {
@@ -105,6 +115,8 @@ class ScriptedServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::mutex mutex_;
+  std::string last_request_;
   std::thread thread_;
 };
 
@@ -162,6 +174,17 @@ TEST(HttpCurlTest, FinalResponseHeadersAndBodyAfterRedirect) {
   EXPECT_EQ(ReadBody(request.get(), 100, &failed), "a\nb\n");
   EXPECT_FALSE(failed);
   EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpCurlTest, RequestCarriesTheAgentAndEscapedSpacesOnly) {
+  ScriptedServer server({{Response("HTTP/1.1 200 OK", "", "ok")}});
+  std::unique_ptr<HttpRequest> request = Open(server.Url("/a b?s=X Y&f=1"));
+  ASSERT_NE(request, nullptr);
+  std::string sent = server.last_request();
+  EXPECT_EQ(sent.rfind("GET /a%20b?s=X%20Y&f=1 HTTP/1.1\r\n", 0), 0u) << sent;
+  EXPECT_NE(sent.find(std::string("\r\nUser-Agent: ") + kFetchUserAgent + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(sent.find("Accept-Encoding"), std::string::npos);
 }
 
 TEST(HttpCurlTest, ErrorStatusIsAResponse) {
