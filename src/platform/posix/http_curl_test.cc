@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/context.h"
 #include "platform/env.h"
 #include "web/fetch.h"
 
@@ -282,6 +283,23 @@ TEST(HttpCurlTest, NoResponseGivesNoRequest) {
     EXPECT_EQ(Open(url, 300), nullptr) << url;
     EXPECT_NE(errno, 0) << url;
   }
+}
+
+TEST(HttpCurlTest, FetchOfAStalledBodyEndsWithWhatArrived) {
+  ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", Ending::kHold},
+                         {"", Ending::kHold}});
+  SetFetchStallLimit(300);
+  CContext context(Env::Default());
+  context.SetLogLevel(0);
+  char buffer[255];
+  EXPECT_EQ(context.FetchUrl(server.Url("/x").c_str(), buffer, sizeof(buffer)), 7);
+  EXPECT_STREQ(buffer, "partial");
+  EXPECT_STREQ(context.LastMessage, "");
+  // A server that accepts and then says nothing: no response.
+  EXPECT_EQ(context.FetchUrl(server.Url("/y").c_str(), buffer, sizeof(buffer)), 0);
+  EXPECT_STREQ(context.LastMessage, kServerUnreachable);
+  SetFetchStallLimit(kStallLimitMs);
+  delete[] context.HeaderBuffer;
 }
 
 }  // namespace
