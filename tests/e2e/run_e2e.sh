@@ -47,8 +47,9 @@ if [ -n "${TNV_SERVE_BINARY:-}" ]; then
   "$TNV_SERVE_BINARY" serve --port 0 --data "$TNV_SERVE_DATA" ${TNV_SERVE_ARGS:-} \
     > "$work/serve.out" 2> "$work/serve.err" &
   serve_pid=$!
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 400); do  # up to 20 s: port 16239 may be held briefly by another test
     [ -s "$work/serve.out" ] && break
+    kill -0 "$serve_pid" 2>/dev/null || break
     sleep 0.05
   done
   serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")

@@ -23,7 +23,7 @@ namespace serve {
 namespace {
 
 constexpr char kHost[] = "127.0.0.1";
-constexpr int kLocalBindAttempts = 50;  // 5 s: another test may hold the port briefly
+constexpr int kLocalBindAttempts = 150;  // 15 s: another test may hold the port briefly
 constexpr char kText[] = "text/plain";
 constexpr char kCsv[] = "text/csv";
 constexpr char kHtml[] = "text/html";
