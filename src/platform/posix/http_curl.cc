@@ -7,13 +7,12 @@
 // errno value after one that fails, as WinINet leaves GetLastError.
 #include <curl/curl.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <chrono>
-#include <string>
-#include <vector>
 
 #include "platform/posix/posix_parts.h"
 
@@ -81,23 +80,33 @@ class CurlRequest final : public HttpRequest {
     if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    free(pending_);
   }
 
   bool Start(const char* raw_url, const char* agent, uint32_t connect_ms, uint32_t receive_ms) {
     receive_limit_ = std::chrono::milliseconds(receive_ms);
     // WinINet sends a space of the path or query as %20; libcurl would refuse the URL.
-    std::string url;
+    size_t length = 0;
+    for (const char* p = raw_url; *p != '\0'; ++p) length += *p == ' ' ? 3 : 1;
+    char* url = static_cast<char*>(malloc(length + 1));
+    if (url == nullptr) return false;
+    char* out = url;
     for (const char* p = raw_url; *p != '\0'; ++p) {
       if (*p == ' ') {
-        url += "%20";
+        memcpy(out, "%20", 3);
+        out += 3;
       } else {
-        url += *p;
+        *out++ = *p;
       }
     }
+    *out = '\0';
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
-    if (easy_ == nullptr || multi_ == nullptr) return false;
-    bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+    if (easy_ == nullptr || multi_ == nullptr) {
+      free(url);
+      return false;
+    }
+    bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
@@ -112,6 +121,7 @@ class CurlRequest final : public HttpRequest {
               curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnBody) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    free(url);  // libcurl keeps its own copy
     if (!ok) return false;
     return curl_multi_add_handle(multi_, easy_) == CURLM_OK;
   }
@@ -230,22 +240,28 @@ class CurlRequest final : public HttpRequest {
       copied_ += static_cast<uint32_t>(take);
     }
     if (take < length) {
-      pending_.assign(data + take, data + length);
+      // The rest of this delivery waits for the next read (pending_ is empty here).
+      size_t rest = length - take;
+      if (rest > pending_room_) {
+        char* bigger = static_cast<char*>(realloc(pending_, rest));
+        if (bigger == nullptr) return CURL_WRITEFUNC_ERROR;
+        pending_ = bigger;
+        pending_room_ = rest;
+      }
+      memcpy(pending_, data + take, rest);
+      pending_len_ = rest;
       pending_pos_ = 0;
     }
     return length;
   }
 
-  size_t PendingSize() const { return pending_.size() - pending_pos_; }
+  size_t PendingSize() const { return pending_len_ - pending_pos_; }
 
   uint32_t TakePending(char* dst, uint32_t room) {
     size_t take = std::min<size_t>(PendingSize(), room);
-    if (take > 0) memcpy(dst, pending_.data() + pending_pos_, take);
+    if (take > 0) memcpy(dst, pending_ + pending_pos_, take);
     pending_pos_ += take;
-    if (PendingSize() == 0) {
-      pending_.clear();
-      pending_pos_ = 0;
-    }
+    if (PendingSize() == 0) pending_len_ = pending_pos_ = 0;
     return static_cast<uint32_t>(take);
   }
 
@@ -293,7 +309,9 @@ class CurlRequest final : public HttpRequest {
   char* dst_ = nullptr;
   uint32_t room_ = 0;
   uint32_t copied_ = 0;
-  std::vector<char> pending_;
+  char* pending_ = nullptr;  // at most one delivery of libcurl (malloc)
+  size_t pending_room_ = 0;
+  size_t pending_len_ = 0;
   size_t pending_pos_ = 0;
   bool paused_ = false;
 
