@@ -149,7 +149,7 @@ class CurlRequest final : public HttpRequest {
     uint32_t copy = std::min(kept, room - 1);
     memcpy(out, headers_, copy);
     out[copy] = '\0';
-    if (header_total_ >= room) {
+    if (header_total_ >= room || header_total_ > kept) {
       *length = header_total_ + 1;
       errno = ENOBUFS;
       return false;
