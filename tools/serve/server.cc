@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -131,6 +132,13 @@ void RegisterLocalRoutes(httplib::Server& local, Market& market) {
   });
 }
 
+// An exclusive listening socket: SO_REUSEADDR lets it bind over connections in TIME_WAIT,
+// while cpp-httplib's default SO_REUSEPORT would let a second server share the port silently.
+void ExclusiveSocket(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
 void Logger(const httplib::Request& req, const httplib::Response& res) {
   fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
 }
@@ -160,6 +168,8 @@ int RunServer(const ServeOptions& options) {
 
   httplib::Server http;
   httplib::Server local;
+  http.set_socket_options(ExclusiveSocket);
+  local.set_socket_options(ExclusiveSocket);
   RegisterRoutes(http, market);
   if (options.verbose) http.set_logger(Logger);
 
