@@ -1,6 +1,6 @@
-// The securities that `tnv serve` answers for: each company's fixed figures from quotes.csv,
-// its daily history from history/SYMBOL.csv (oldest first), and its live quote, which starts
-// as the last trading day and moves when the server simulates trading.
+// The securities that `tnv serve` answers for: each company's fixed figures (a row of
+// quotes.csv), its daily history (history/SYMBOL.csv, oldest first), and its live quote, which
+// starts as the last trading day and moves when the server simulates trading.
 #ifndef TNV_TOOLS_SERVE_MARKET_DATA_H_
 #define TNV_TOOLS_SERVE_MARKET_DATA_H_
 
@@ -52,19 +52,9 @@ class MarketData {
   std::vector<Security> securities;  // in the order of quotes.csv
 };
 
-// Loads DIR/quotes.csv and DIR/history/SYMBOL.csv for every symbol. False with "file:line:
-// reason" (or "file: reason") in error when a file is missing or malformed.
-bool LoadMarketData(const std::string& dir, MarketData* data, std::string* error);
-
 // The live quote of a security as its history leaves it: the last day, with the day before
 // as the previous close.
 LiveQuote LiveFromHistory(const std::vector<DayRow>& history);
-
-// Field parsers shared by the data files and the requests.
-bool ParseIsoDate(const std::string& text, int32_t* date);  // YYYY-MM-DD, a real calendar day
-bool ParseDecimal(const std::string& text, bool allow_negative, double* value);
-bool ParseCount(const std::string& text, int64_t* value);   // digits only
-bool IsValidSymbol(const std::string& symbol);               // 1 to 11 of A-Z a-z 0-9 . ^ - _ =
 
 }  // namespace serve
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "serve/data_loader.h"
 #include "serve/local_protocol.h"
 
 namespace serve {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "serve/data_loader.h"
 #include "serve/history_request.h"
 #include "serve/local_protocol.h"
 #include "serve/market_data.h"

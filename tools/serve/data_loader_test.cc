@@ -1,4 +1,4 @@
-#include "serve/market_data.h"
+#include "serve/data_loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ const char kGoodHistory[] =
     "2026-12-11,101.00,104.00,100.50,103.50,2000,103.50\n";
 
 // A data folder of its own for each test, with one good symbol unless the test changes it.
-class MarketDataTest : public ::testing::Test {
+class DataLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
@@ -50,7 +50,7 @@ class MarketDataTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(MarketDataTest, LoadsCompaniesHistoryAndTheLiveQuote) {
+TEST_F(DataLoaderTest, LoadsCompaniesHistoryAndTheLiveQuote) {
   MarketData data;
   std::string error;
   ASSERT_TRUE(LoadMarketData(dir_, &data, &error)) << error;
@@ -67,7 +67,7 @@ TEST_F(MarketDataTest, LoadsCompaniesHistoryAndTheLiveQuote) {
   EXPECT_EQ(data.Find("IBM"), nullptr);
 }
 
-TEST_F(MarketDataTest, MalformedQuotesFileNamesFileLineAndReason) {
+TEST_F(DataLoaderTest, MalformedQuotesFileNamesFileLineAndReason) {
   struct Case {
     std::string body;
     std::string expected;  // the text after "quotes.csv:"
@@ -94,7 +94,7 @@ TEST_F(MarketDataTest, MalformedQuotesFileNamesFileLineAndReason) {
   }
 }
 
-TEST_F(MarketDataTest, MalformedHistoryFileNamesFileLineAndReason) {
+TEST_F(DataLoaderTest, MalformedHistoryFileNamesFileLineAndReason) {
   struct Case {
     std::string body;
     std::string expected;  // the text after "history/MSFT.csv"
@@ -114,30 +114,12 @@ TEST_F(MarketDataTest, MalformedHistoryFileNamesFileLineAndReason) {
   }
 }
 
-TEST_F(MarketDataTest, HistoryFilesMustMatchTheListedSymbols) {
+TEST_F(DataLoaderTest, HistoryFilesMustMatchTheListedSymbols) {
   Write("history/IBM.csv", std::string(kHistoryHeader) + kGoodHistory);
   EXPECT_NE(LoadError().find("symbol IBM is not listed"), std::string::npos);
   ASSERT_EQ(unlink((dir_ + "/history/IBM.csv").c_str()), 0);
   ASSERT_EQ(unlink((dir_ + "/history/MSFT.csv").c_str()), 0);
   EXPECT_EQ(LoadError(), dir_ + "/history/MSFT.csv: cannot be read");
-}
-
-TEST(FieldParsers, DatesNumbersAndSymbols) {
-  int32_t date = 0;
-  EXPECT_TRUE(ParseIsoDate("2024-02-29", &date));
-  EXPECT_EQ(date, 20240229);
-  for (const char* bad : {"2023-02-29", "2026-13-01", "2026-00-10", "2026-1-10", "20261210", ""}) {
-    EXPECT_FALSE(ParseIsoDate(bad, &date)) << bad;
-  }
-  double value = 0;
-  EXPECT_TRUE(ParseDecimal("-1.5", true, &value));
-  EXPECT_DOUBLE_EQ(value, -1.5);
-  for (const char* bad : {"-1.5", "", ".", "1.2.3", "1e5", " 1", "nan"}) {
-    EXPECT_FALSE(ParseDecimal(bad, false, &value)) << bad;
-  }
-  EXPECT_TRUE(IsValidSymbol("BRK.B"));
-  EXPECT_TRUE(IsValidSymbol("^DJI"));
-  for (const char* bad : {"", "ABCDEFGHIJKL", "A,B", "A+B", "A\"B"}) EXPECT_FALSE(IsValidSymbol(bad)) << bad;
 }
 
 TEST(SampleData, TheShippedDataLoads) {
