@@ -80,29 +80,28 @@ int RunHistory(const Words& words) {
   }
   if (args.Has("row") != args.Has("col")) return UsageError("history", "give both --row and --col", kUsage);
   std::string dates = from + to;
+  long row = 0, col = 0;
+  if (args.Has("row") &&
+      (!ParseInt(args.Get("row"), 1, kMaxRow, &row) || !ParseInt(args.Get("col"), 1, kColumns, &col))) {
+    return UsageError("history", "--row takes 1 to 255 and --col 1 to 7", kUsage);
+  }
 
-  if (args.Has("row")) {
-    long row = 0, col = 0;
-    if (!ParseInt(args.Get("row"), 1, kMaxRow, &row) || !ParseInt(args.Get("col"), 1, kColumns, &col)) {
-      return UsageError("history", "--row takes 1 to 255 and --col 1 to 7", kUsage);
-    }
-    std::string cell = Cell(p[0], dates, static_cast<int>(row), static_cast<int>(col));
-    if (LastMessage() == kUnreachable) {
+  // The header cell tells a table from an error page or a failed fetch; the later cells of
+  // the same range come from the library's page cache.
+  std::string first = WithoutLineEnd(Cell(p[0], dates, 1, 1));
+  if (first != "Date") {
+    // Nothing extracted: the fetch failed, or gave an empty page.
+    if (first.empty() && LastMessage() == kUnreachable) {
       fprintf(stderr, "tnv history: %s\n", kUnreachable);
       return kExitUnreachable;
     }
-    printf("%s\n", WithoutLineEnd(cell).c_str());
-    return kExitOk;
-  }
-
-  std::string first = WithoutLineEnd(Cell(p[0], dates, 1, 1));
-  if (LastMessage() == kUnreachable) {
-    fprintf(stderr, "tnv history: %s\n", kUnreachable);
-    return kExitUnreachable;
-  }
-  if (first != "Date") {
-    fprintf(stderr, "tnv history: no history for %s: %s\n", p[0].c_str(), first.c_str());
+    fprintf(stderr, "tnv history: no history for %s%s%s\n", p[0].c_str(), first.empty() ? "" : ": ",
+            first.c_str());
     return kExitFailure;
+  }
+  if (args.Has("row")) {
+    printf("%s\n", WithoutLineEnd(Cell(p[0], dates, static_cast<int>(row), static_cast<int>(col))).c_str());
+    return kExitOk;
   }
   Row header;
   for (int c = 1; c <= kColumns; ++c) header.push_back(WithoutLineEnd(Cell(p[0], dates, 1, c)));

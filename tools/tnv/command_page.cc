@@ -55,7 +55,7 @@ int RunPage(const Words& words) {
     return UsageError("page", "the search texts together exceed the 252-byte buffer", kPageUsage);
   }
   CallResult r = Call(1020, args.positional()[0], buffer);
-  if (LastMessage() == kUnreachable) {
+  if (r.text == "n/a" && LastMessage() == kUnreachable) {
     fprintf(stderr, "tnv page: %s\n", kUnreachable);
     return kExitUnreachable;
   }
@@ -75,7 +75,7 @@ int RunFetch(const Words& words) {
   if (p.size() != 2 || p[0].empty() || p[1].empty()) return UsageError("fetch", "expected URL FILE", kFetchUsage);
   if (p[0].size() > kMaxUrlLength) return UsageError("fetch", "the URL is longer than 254 characters", kFetchUsage);
   CallResult r = Call(-10, p[0] + std::string(1, '\0') + p[1]);
-  if (LastMessage() == kUnreachable) {
+  if (r.text != "1" && LastMessage() == kUnreachable) {
     fprintf(stderr, "tnv fetch: %s\n", kUnreachable);
     return kExitUnreachable;
   }

@@ -67,10 +67,6 @@ int RunQuote(const Words& words) {
   }
 
   Call(1, list);
-  if (LastMessage() == kUnreachable) {
-    fprintf(stderr, "tnv quote: %s\n", kUnreachable);
-    return kExitUnreachable;
-  }
   Row header = {"Symbol"};
   for (const QuoteField& f : fields) header.push_back(f.name);
   std::vector<Row> rows;
@@ -81,6 +77,12 @@ int RunQuote(const Words& words) {
     Row row = {symbol};
     for (const QuoteField& f : fields) row.push_back(WithoutLineEnd(Call(f.number, symbol).text));
     rows.push_back(row);
+  }
+  // The last message stays once any connection failed (the settings service, say): it
+  // explains the outcome only when no quote came at all.
+  if (unknown.size() == args.positional().size() && LastMessage() == kUnreachable) {
+    fprintf(stderr, "tnv quote: %s\n", kUnreachable);
+    return kExitUnreachable;
   }
   PrintTable(header, rows, args.Has("csv")    ? TableFormat::kCsv
                            : args.Has("json") ? TableFormat::kJson
