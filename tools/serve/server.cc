@@ -60,7 +60,7 @@ class Market {
   Simulator simulator_;
 };
 
-void BadRequest(httplib::Response& res, int status, const std::string& reason) {
+void Refuse(httplib::Response& res, int status, const std::string& reason) {
   res.status = status;
   res.set_content(reason + "\n", kText);
 }
@@ -69,7 +69,7 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
   http.Get("/q", [&market](const httplib::Request& req, httplib::Response& res) {
     QuoteRequest request;
     std::string error;
-    if (!ParseQuoteQuery(QueryOf(req.target), &request, &error)) return BadRequest(res, 400, error);
+    if (!ParseQuoteQuery(QueryOf(req.target), &request, &error)) return Refuse(res, 400, error);
     market.WithQuotes(true, [&](const MarketData& data) {
       res.set_content(QuoteReply(data, request), kCsv);
     });
@@ -77,10 +77,10 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
   http.Get("/table.csv", [&market](const httplib::Request& req, httplib::Response& res) {
     HistoryRequest request;
     std::string error;
-    if (!ParseHistoryQuery(QueryOf(req.target), &request, &error)) return BadRequest(res, 400, error);
+    if (!ParseHistoryQuery(QueryOf(req.target), &request, &error)) return Refuse(res, 400, error);
     market.WithQuotes(false, [&](const MarketData& data) {
       const Security* s = data.Find(request.symbol);
-      if (s == nullptr) return BadRequest(res, 404, "unknown symbol " + request.symbol);
+      if (s == nullptr) return Refuse(res, 404, "unknown symbol " + request.symbol);
       res.set_content(HistoryCsv(*s, request.from, request.to), kCsv);
     });
   });
@@ -89,18 +89,18 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     SettingsOptions settings = market.options().settings;
     QueryString q;
     std::string error;
-    if (!q.Parse(QueryOf(req.target), &error)) return BadRequest(res, 400, error);
+    if (!q.Parse(QueryOf(req.target), &error)) return Refuse(res, 400, error);
     for (const auto& p : q.pairs()) {
-      if (!SetSettingsOption(&settings, p.first, p.second, &error)) return BadRequest(res, 400, error);
+      if (!SetSettingsOption(&settings, p.first, p.second, &error)) return Refuse(res, 400, error);
     }
-    if (!ValidateSettings(settings, &error)) return BadRequest(res, 400, error);
+    if (!ValidateSettings(settings, &error)) return Refuse(res, 400, error);
     res.set_header("resp", ScrambledSettingsReply(settings));
     res.set_content("settings\n", kText);
   });
   http.Get("/beta/tnvmgr.aspx", [&market](const httplib::Request& req, httplib::Response& res) {
     QueryString q;
     std::string error;
-    if (!q.Parse(QueryOf(req.target), &error)) return BadRequest(res, 400, error);
+    if (!q.Parse(QueryOf(req.target), &error)) return Refuse(res, 400, error);
     const std::string* cmd = q.Find("cmd");
     const std::string* id = q.Find("id");
     if (cmd == nullptr) {
@@ -110,7 +110,7 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     } else if (*cmd == "content" && id != nullptr && *id == "About") {
       res.set_content(AboutPage(), kHtml);
     } else {
-      BadRequest(res, 404, "no such page (cmd=content&id=Help or id=About)");
+      Refuse(res, 404, "no such page (cmd=content&id=Help or id=About)");
     }
   });
   http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -128,7 +128,7 @@ void RegisterLocalRoutes(httplib::Server& local, Market& market) {
         res.set_content(LocalQuoteReply(data), kText);
       });
     } else {
-      BadRequest(res, 400, "unknown request (GetVersion() or getLastQuote(*))");
+      Refuse(res, 400, "unknown request (GetVersion() or getLastQuote(*))");
     }
   });
 }
