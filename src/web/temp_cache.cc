@@ -23,6 +23,13 @@ struct CleanState {
   const char* directory;
 };
 
+// The kind comes from the caller's argument. A wildcard or a path character would widen the
+// search beyond the cache files of one kind (a kind of '*' would match every "*mp*.txt"), so
+// such a kind deletes nothing, like the empty kind.
+bool IsCacheKind(char kind) {
+  return static_cast<unsigned char>(kind) >= 0x20 && strchr("*?[/\\:", kind) == nullptr;
+}
+
 void RemoveMatch(const char* name, void* arg) {
   CleanState* state = static_cast<CleanState*>(arg);
   char path[kCleanPathRoom];
@@ -54,14 +61,12 @@ const char* CContext::TempCacheName(char kind, const char* text) {
 }
 
 void CContext::CleanTempCache(char kind) {
+  if (!IsCacheKind(kind)) return;
   char directory[kCleanDirRoom];
   uint32_t length = env_->TempDirectory(directory, kCleanDirRoom);
   if (length >= kCleanDirRoom) return;  // too long for the buffers: nothing is searched
   char pattern[kCleanPathRoom];
-  int n = kind == '\0'
-              ? snprintf(pattern, sizeof(pattern), "%s%c", directory, kPathSeparator)
-              : snprintf(pattern, sizeof(pattern), "%s%c%cmp*.txt", directory, kPathSeparator,
-                         kind);
+  int n = snprintf(pattern, sizeof(pattern), "%s%c%cmp*.txt", directory, kPathSeparator, kind);
   if (n < 0 || static_cast<uint32_t>(n) >= sizeof(pattern)) return;
   CleanState state{env_, directory};
   env_->ForEachMatch(pattern, &RemoveMatch, &state);

@@ -97,6 +97,17 @@ TEST(TempCacheTest, CleaningDeletesOneKindOnly) {
   }
 }
 
+TEST(TempCacheTest, WildcardAndPathKindsDeleteNothing) {
+  CContext context(Env::Default());
+  const char* names[] = {"tmp1.txt", "rmp2.txt", "xmp3.txt", "amp.txt"};
+  for (const char* name : names) Touch(InTemp(name));
+  for (char kind : {'*', '?', '[', '/', '\\', ':', '\n'}) context.CleanTempCache(kind);
+  for (const char* name : names) {
+    EXPECT_TRUE(Exists(InTemp(name))) << name;
+    Env::Default()->RemoveFile(InTemp(name).c_str());
+  }
+}
+
 TEST(TempCacheTest, MissingDirectoryIsNotAnError) {
   CContext context(Env::Default());
   const std::string missing = TempDir() + "/does-not-exist";
