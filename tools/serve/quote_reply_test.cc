@@ -112,6 +112,14 @@ TEST(LocalProtocol, VersionAndQuoteReplies) {
   EXPECT_EQ(line.substr(0, 6), "\"IBM\",");
 }
 
+// The local reply carries every served symbol in one answer of at most 10239 bytes.
+TEST(LocalProtocol, TheSampleDataFitsTheLibrarysReplyBuffer) {
+  MarketData data;
+  std::string error;
+  ASSERT_TRUE(LoadMarketData(TNV_SAMPLE_DATA_DIR, &data, &error)) << error;
+  EXPECT_LT(LocalQuoteReply(data).size(), 10240u);
+}
+
 TEST(TextForms, DatesTimesAndNumbers) {
   EXPECT_EQ(UsDate(20261211), "12/11/2026");
   EXPECT_EQ(ShortDate(20260105), "Jan 5");
