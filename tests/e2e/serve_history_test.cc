@@ -40,8 +40,8 @@ TEST_F(ServeHistoryTest, VendorPagesAnswerTheDefaultUrls) {
   Start();
   EXPECT_EQ(lib_.Call(-9, "URLHELP").text, "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help");
   // The manager page lists the served quotes: the cell after MSFT's is its name.
-  std::string spec = std::string("1MSFT") + '\0' + "1<td>" + '\0';
-  EXPECT_EQ(lib_.Call(1020, ServeUrl("/beta/tnvmgr.aspx").c_str(), spec).text, "Microsoft Corp.");
+  std::string search = std::string("1MSFT") + '\0' + "1<td>" + '\0';
+  EXPECT_EQ(lib_.Call(1020, ServeUrl("/beta/tnvmgr.aspx").c_str(), search).text, "Microsoft Corp.");
   std::string title = std::string("1<h1") + '\0' + '\0';
   EXPECT_EQ(lib_.Call(1020, ServeUrl("/beta/tnvmgr.aspx?cmd=content&id=About").c_str(), title).text,
             "About Tarnavo3");

@@ -22,11 +22,11 @@ constexpr size_t kBufferSize = 252;
 constexpr size_t kMaxUrlLength = 254;  // a longer URL leaves no room for the file name
 
 // "N:TEXT" as the count character and the text.
-bool SearchSpec(const std::string& spec, std::string* out) {
-  size_t colon = spec.find(':');
+bool SearchText(const std::string& option, std::string* out) {
+  size_t colon = option.find(':');
   long count = 0;
-  if (colon == std::string::npos || !ParseInt(spec.substr(0, colon), 1, 9, &count)) return false;
-  std::string text = spec.substr(colon + 1);
+  if (colon == std::string::npos || !ParseInt(option.substr(0, colon), 1, 9, &count)) return false;
+  std::string text = option.substr(colon + 1);
   if (text.find('\0') != std::string::npos) return false;
   *out = std::string(1, static_cast<char>('0' + count)) + text;
   return true;
@@ -47,7 +47,7 @@ int RunPage(const Words& words) {
   }
   if (!args.Has("find")) return UsageError("page", "--find N:TEXT is required", kPageUsage);
   std::string first, second;
-  if (!SearchSpec(args.Get("find"), &first) || (args.Has("then") && !SearchSpec(args.Get("then"), &second))) {
+  if (!SearchText(args.Get("find"), &first) || (args.Has("then") && !SearchText(args.Get("then"), &second))) {
     return UsageError("page", "a search is N:TEXT with N from 1 to 9", kPageUsage);
   }
   std::string buffer = first + std::string(1, '\0') + second + std::string(1, '\0');
