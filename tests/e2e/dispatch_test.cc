@@ -62,6 +62,28 @@ TEST_F(DispatchTest, TheLastMessageStaysOnceAConnectionFailed) {
   EXPECT_EQ(lib_.Call(0, nullptr).text, "Server unreachable. Check Internet connection.");
 }
 
+// The first call of a load, even one with an invalid number, runs the initialisation: the
+// settings exchange and the cleaning of the page caches. Later calls run neither.
+TEST_F(DispatchTest, OnlyTheFirstCallInitialises) {
+  lib_.Unload();
+  e2e::HttpGet("/_reset");
+  const std::string stale = e2e::JoinPath(e2e::TempDirectory(), "tmp00000001.txt");
+  const std::string fresh = e2e::JoinPath(e2e::TempDirectory(), "rmp00000002.txt");
+  e2e::WriteFile(stale, "old page");
+  lib_.Load();
+
+  EXPECT_EQ(lib_.Call(43, nullptr).text, "TNVMain:Invalid function number");
+  EXPECT_EQ(e2e::HttpGet("/_hits?path=/echo"), "1");
+  EXPECT_FALSE(e2e::FileExists(stale));
+
+  e2e::WriteFile(fresh, "new page");
+  EXPECT_EQ(lib_.Call(-1, nullptr).text, "3.0.0");
+  EXPECT_EQ(lib_.Call(2, "MSFT").value, 0);
+  EXPECT_EQ(e2e::HttpGet("/_hits?path=/echo"), "1");
+  EXPECT_TRUE(e2e::FileExists(fresh));
+  e2e::RemoveFile(fresh);
+}
+
 TEST_F(DispatchTest, NumbersOutsideTheTableAreInvalid) {
   for (int32_t number : {43, 1000, 1002, 1018, 1024, 1100, 1102, -15, -14, -6, -3, -999, -1001,
                          2147483647, -2147483647 - 1}) {
