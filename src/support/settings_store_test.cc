@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
+#include "support/fresh_settings.h"
 
 namespace tnv {
 namespace {
@@ -17,23 +18,8 @@ namespace {
 const char kErr[] = "Err: registry";
 
 // Each test has a settings key of its own: a fresh XDG_CONFIG_HOME.
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public FreshSettingsTest {
  protected:
-  void SetUp() override {
-    const char* base = getenv("TMPDIR");
-    std::string templ =
-        std::string(base != nullptr && base[0] ? base : "/tmp") + "/tnv-store-XXXXXX";
-    config_ = mkdtemp(&templ[0]);
-    const char* saved = getenv("XDG_CONFIG_HOME");
-    saved_ = saved != nullptr ? saved : "";
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    std::string cleanup = "rm -rf '" + config_ + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
-  }
-
   // ReadValue into a buffer of capacity bytes that starts as 0xEE bytes.
   std::string Read(const char* name, int32_t capacity, bool unscramble, bool* ok) {
     std::string out(static_cast<size_t>(capacity), '\xEE');
@@ -47,8 +33,6 @@ class SettingsStoreTest : public ::testing::Test {
     return out;
   }
 
-  std::string config_;
-  std::string saved_;
   CContext context_{Env::Default()};
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 namespace tnv {
@@ -13,7 +14,7 @@ class FreshSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base = getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr && base[0] ? base : "/tmp") + "/tnv-feeds-XXXXXX";
+    std::string templ = std::string(base != nullptr && base[0] ? base : "/tmp") + "/tnv-settings-XXXXXX";
     config_ = mkdtemp(&templ[0]);
     const char* saved = getenv("XDG_CONFIG_HOME");
     saved_ = saved != nullptr ? saved : "";
@@ -21,8 +22,9 @@ class FreshSettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    std::string cleanup = "rm -rf '" + config_ + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(config_, error);
+    EXPECT_FALSE(error) << error.message();
   }
 
   std::string config_;
