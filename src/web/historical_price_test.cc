@@ -16,16 +16,6 @@ namespace {
 constexpr char kDates[] = "2024013120241231";
 constexpr char kCsv[] = "a,b,c,d,e,f,g\n1,2,3,4,5,6,7\n";
 
-std::string ReadAllOf(const std::string& path) {
-  std::string text;
-  std::unique_ptr<File> file = Env::Default()->OpenFile(path.c_str(), kOpenExisting);
-  if (file == nullptr) return "<missing>";
-  char piece[4096];
-  int32_t n;
-  while ((n = file->Read(piece, sizeof(piece))) > 0) text.append(piece, n);
-  return text;
-}
-
 class HistoricalPriceTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,16 +15,6 @@ namespace {
 
 constexpr char kUrl[] = "http://pages.invalid/quote";
 
-std::string ReadAllOf(const std::string& path) {
-  std::string text;
-  std::unique_ptr<File> file = Env::Default()->OpenFile(path.c_str(), kOpenExisting);
-  if (file == nullptr) return "<missing>";
-  char piece[4096];
-  int32_t n;
-  while ((n = file->Read(piece, sizeof(piece))) > 0) text.append(piece, n);
-  return text;
-}
-
 class PageValueTest : public ::testing::Test {
  protected:
   void SetUp() override {

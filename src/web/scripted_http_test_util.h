@@ -114,6 +114,17 @@ class ScriptedEnv final : public Env {
   Script* script_;
 };
 
+// The whole content of a file, or "<missing>" when it cannot be opened.
+inline std::string ReadAllOf(const std::string& path) {
+  std::string text;
+  std::unique_ptr<File> file = Env::Default()->OpenFile(path.c_str(), kOpenExisting);
+  if (file == nullptr) return "<missing>";
+  char piece[4096];
+  int32_t n;
+  while ((n = file->Read(piece, sizeof(piece))) > 0) text.append(piece, static_cast<size_t>(n));
+  return text;
+}
+
 }  // namespace tnv
 
 #endif  // TNV_WEB_SCRIPTED_HTTP_TEST_UTIL_H_
