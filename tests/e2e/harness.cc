@@ -25,6 +25,13 @@ namespace {
 
 #if defined(_WIN32)
 using EntryPoint = int32_t(__stdcall*)(int32_t, const char*, char*);
+// The names that macro code declares: the stdcall decoration in 32-bit Office, the plain name
+// in 64-bit Office (the 64-bit DLL exports both).
+#if defined(_WIN64)
+constexpr const char* kEntryName = "TNVMain";
+#else
+constexpr const char* kEntryName = "_TNVMain@12";
+#endif
 #else
 using EntryPoint = int32_t (*)(int32_t, const char*, char*);
 #endif
@@ -38,8 +45,8 @@ void Library::Load() {
 #if defined(_WIN32)
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) throw std::runtime_error("LoadLibrary failed: " + path);
-  FARPROC entry = GetProcAddress(module, "_TNVMain@12");
-  if (entry == nullptr) throw std::runtime_error("no export _TNVMain@12");
+  FARPROC entry = GetProcAddress(module, kEntryName);
+  if (entry == nullptr) throw std::runtime_error(std::string("no export ") + kEntryName);
   handle_ = reinterpret_cast<void*>(module);
   entry_ = reinterpret_cast<void*>(entry);
 #else

@@ -1,6 +1,6 @@
 // What the end-to-end tests need around the library file, on both platforms: loading it as a
-// spreadsheet would (dlopen natively, LoadLibrary and GetProcAddress of "_TNVMain@12" under
-// Wine), calling TNVMain, the test servers' port, and a few file and environment helpers.
+// spreadsheet would (dlopen natively, LoadLibrary and GetProcAddress of "_TNVMain@12", or of
+// "TNVMain" for the 64-bit DLL, under Wine), calling TNVMain, the test servers' port, and a few file and environment helpers.
 #ifndef TNV_TESTS_E2E_HARNESS_H_
 #define TNV_TESTS_E2E_HARNESS_H_
 
