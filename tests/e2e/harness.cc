@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -185,5 +186,61 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+
+#if defined(_WIN32)
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment) {
+  fflush(nullptr);
+  // The child inherits the environment as it stands when it is created.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const auto& variable : environment) {
+    saved.emplace_back(variable.first, GetEnv(variable.first.c_str()));
+    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  }
+  std::string command = "\"" + program + "\"";
+  for (const std::string& argument : arguments) command += " \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  DWORD code = static_cast<DWORD>(-1);
+  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  for (const auto& variable : saved) {
+    SetEnvironmentVariableA(variable.first.c_str(),
+                            variable.second.empty() ? nullptr : variable.second.c_str());
+  }
+  return static_cast<int>(code);
+}
+
+#else
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment) {
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    for (const auto& variable : environment) {
+      setenv(variable.first.c_str(), variable.second.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
 
 }  // namespace e2e

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -53,6 +55,12 @@ bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void RemoveFile(const std::string& path);
+
+// Runs a program (another test program) to its end, with this process's environment and
+// current directory and the variables of `environment` set; its exit code, or -1 when it
+// could not be started.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment);
 
 }  // namespace e2e
 
