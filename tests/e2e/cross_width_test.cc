@@ -1,5 +1,6 @@
-// The 32-bit and the 64-bit DLL on one Wine prefix: the quote cache file and the settings that
-// one of them saved are the same bytes the other saves, and each loads what the other wrote.
+// The 32-bit and the 64-bit DLL on one Wine prefix: the quote cache file, the settings and the
+// page caches that one of them saved are the same bytes the other saves, and each loads the
+// cache file and the settings that the other wrote.
 //
 // The test runs in one width and hands the other width's turns to the same test program built
 // for that width (TNV_OTHER_PROGRAM, with its library TNV_OTHER_LIBRARY), which runs them as
@@ -59,6 +60,17 @@ std::map<std::string, std::string> LibraryValues() {
   return values;
 }
 
+// The page caches in the temporary folder: bytes by name.
+std::map<std::string, std::string> PageCaches() {
+  std::map<std::string, std::string> caches;
+  for (const std::string& name : FileNames(TempDirectory())) {
+    if (name.size() == 15 && name.compare(1, 2, "mp") == 0) {
+      caches[name] = ReadFile(JoinPath(TempDirectory(), name));
+    }
+  }
+  return caches;
+}
+
 // Where two images first differ, or "same".
 std::string FirstDifference(const std::string& a, const std::string& b) {
   if (a == b) return "same";
@@ -69,17 +81,22 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
          ", offset " + std::to_string(i % 560) + ")";
 }
 
-// From an empty store: the library takes its settings from the settings reply and saves the
-// quote table after a complete refresh.
+// From an empty store: the library takes its settings from the settings reply, saves the
+// quote table after a complete refresh, and caches a historical-prices table and a page.
 void WriteTurn() {
   ClearStoredValues();
   RemoveFile("TNVCache.tmp");
   RemoveFile(kFieldsFile);
   StoreSettingsQuery(SettingsQuery());
+  PutStoredString("URLHISTORY", FixtureUrl(""));
   Library lib;
   lib.Call(1, SymbolList().c_str());
   ASSERT_EQ(lib.Call(-12, nullptr).text, "35");
   WriteFile(kFieldsFile, AllFields(lib));
+  const std::string cell = std::string("2024013120241231") + '\0' + '\2' + '\5';
+  EXPECT_EQ(lib.Call(1022, "MSFT", cell).text, "5");
+  const std::string search = std::string("1<td") + '\0' + '\0';
+  EXPECT_EQ(lib.Call(1020, FixtureUrl("/web/page/table").c_str(), search).text, "Open");
   lib.Unload();
   ASSERT_EQ(ReadFile("TNVCache.tmp").size(), 2800000u);
 }
@@ -127,17 +144,20 @@ class CrossWidthTest : public ::testing::Test {
   }
 };
 
-TEST_F(CrossWidthTest, CacheFileAndSettingsPassBetweenTheWidths) {
+TEST_F(CrossWidthTest, CacheFileSettingsAndPageCachesPassBetweenTheWidths) {
   // Written here, taken over there, and back.
   ASSERT_NO_FATAL_FAILURE(WriteTurn());
   const std::string cache = ReadFile("TNVCache.tmp");
   const std::map<std::string, std::string> values = LibraryValues();
+  const std::map<std::string, std::string> pages = PageCaches();
+  ASSERT_EQ(pages.size(), 2u);
   ASSERT_TRUE(OtherWidth("TakeOver"));
   ASSERT_NO_FATAL_FAILURE(TakeOverTurn());
   // Written there from the same replies: the same bytes; taken over here.
   ASSERT_TRUE(OtherWidth("Write"));
   EXPECT_EQ(FirstDifference(ReadFile("TNVCache.tmp"), cache), "same");
   EXPECT_EQ(LibraryValues(), values);
+  EXPECT_EQ(PageCaches(), pages);
   TakeOverTurn();
 }
 

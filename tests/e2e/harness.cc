@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -189,6 +190,18 @@ void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 
 #if defined(_WIN32)
 
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(JoinPath(dir, "*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return names;
+}
+
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::pair<std::string, std::string>>& environment) {
   fflush(nullptr);
@@ -219,6 +232,17 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 }
 
 #else
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = readdir(d)) {
+    if (e->d_type != DT_DIR) names.push_back(e->d_name);
+  }
+  closedir(d);
+  return names;
+}
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::pair<std::string, std::string>>& environment) {

@@ -55,6 +55,8 @@ bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void RemoveFile(const std::string& path);
+// The names of the files (not folders) in a folder, in no particular order.
+std::vector<std::string> FileNames(const std::string& dir);
 
 // Runs a program (another test program) to its end, with this process's environment and
 // current directory and the variables of `environment` set; its exit code, or -1 when it
