@@ -274,6 +274,23 @@ class UnreachableTest(CalcTest):
                 self.assertEqual(self.formula("A1", formula), UNREACHABLE)
 
 
+class ExampleSheetTest(CalcTest):
+    def test_the_example_sheet_computes_what_tnv_answers(self):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "quotes.ods")
+        self.doc = self.office.open(uno.systemPathToFileUrl(os.path.realpath(path)))
+        self.sheet = self.doc.Sheets.getByIndex(0)
+        self.doc.calculateAll()  # the stored values are those of the day it was written
+        header = [self.cell("%s4" % column_name(c)).getString() for c in range(10)]
+        symbols = [self.cell("A%d" % r).getString() for r in range(5, 13)]
+        table = tnv_csv("quote", *symbols, "--fields", ",".join(header[1:]))
+        self.assertEqual(table[0], header)
+        for r, expected in enumerate(table[1:], start=5):
+            self.assertEqual([result(self.cell("%s%d" % (column_name(c), r))) for c in range(1, 10)],
+                             [as_cell(v) for v in expected[1:]])
+        self.assertEqual(result(self.cell("B14")), 'Unknown symbol "NOPE"')
+        self.assertEqual(result(self.cell("A18")), calc_day(tnv_csv("history", "MSFT", "2026-11-30", "2026-12-11")[1][0]))
+
+
 class LibraryChoiceTest(unittest.TestCase):
     def test_a_setting_or_the_environment_names_another_build(self):
         other = os.path.join(work, "other-build", "libtarnavo3.so")

@@ -4,6 +4,7 @@ Loaded by LibreOffice's Python loader, which puts the pythonpath folder beside t
 sys.path. Every function answers a value or a text: a failure is a text that says what went
 wrong, never an exception, so the cell shows the reason."""
 import datetime
+import functools
 import os
 import time
 
@@ -85,6 +86,18 @@ def _null_date(document):
         return CALC_NULL_DATE
 
 
+def _answers_text_on_failure(method):
+    """A failure the functions do not foresee still shows in the cell as a text."""
+    @functools.wraps(method)
+    def call(*args):
+        try:
+            return method(*args)
+        except Exception as e:
+            text = "Tarnavo3 add-in failed: %s: %s" % (type(e).__name__, e)
+            return ((text,),) if method.__name__ == "tnvHistory" else text
+    return call
+
+
 class Functions(unohelper.Base, XFunctions):
     def __init__(self, ctx):
         self.ctx = ctx
@@ -95,12 +108,14 @@ class Functions(unohelper.Base, XFunctions):
             _process = _Process(self.ctx)
         return _process
 
+    @_answers_text_on_failure
     def tnv(self, number, argument):
         p = self._process()
         if p.error:
             return p.error
         return p.library.call(number, _text(argument))[0]
 
+    @_answers_text_on_failure
     def tnvQuote(self, document, symbol, field):
         symbol = _text(symbol).strip()
         problem = quotes.symbol_problem(symbol)
@@ -114,6 +129,7 @@ class Functions(unohelper.Base, XFunctions):
             return p.error
         return p.quotes.quote(symbol, number, p.interval(), lambda: sheetscan.quote_symbols(document))
 
+    @_answers_text_on_failure
     def tnvHistory(self, document, symbol, start, end):
         symbol = _text(symbol).strip()
         problem = quotes.symbol_problem(symbol)
@@ -135,6 +151,7 @@ class Functions(unohelper.Base, XFunctions):
             return ((str(e),),)
         return tuple(tuple(row) for row in rows)
 
+    @_answers_text_on_failure
     def tnvRefresh(self, document):
         p = self._process()
         if p.error:
