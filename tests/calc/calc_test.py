@@ -19,7 +19,6 @@ import time
 import unittest
 
 import uno
-from com.sun.star.beans import PropertyValue
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from counting_proxy import CountingProxy  # noqa: E402
@@ -35,12 +34,14 @@ UNREACHABLE = "Server unreachable. Check Internet connection."
 CALC_DAY_ZERO = datetime.date(1899, 12, 30)
 FORMULA_RESULT_VALUE, FORMULA_RESULT_STRING = 1, 2  # com.sun.star.sheet.FormulaResult
 
-work = serve = proxy = profile = env = office_log = None
+work = serve = proxy = profile = env = office_env = office_log = None
 
 
-def environment(config):
+def environment(config, temp="temp"):
+    """The environment of tnv or the office. They share the settings store but not the
+    temporary folder, which holds the library's page caches."""
     return dict(os.environ, HOME=os.path.join(work, "home"), XDG_CONFIG_HOME=config,
-                temp=os.path.join(work, "temp"), TMPDIR=os.path.join(work, "temp"))
+                temp=os.path.join(work, temp), TMPDIR=os.path.join(work, temp))
 
 
 def point_library_at(config, base):
@@ -52,11 +53,12 @@ def point_library_at(config, base):
 
 
 def setUpModule():
-    global work, serve, proxy, profile, env, office_log
+    global work, serve, proxy, profile, env, office_env, office_log
     work = tempfile.mkdtemp(prefix="tnv-calc.")
-    for folder in ("home", "temp", "config"):
+    for folder in ("home", "temp", "office-temp", "config"):
         os.mkdir(os.path.join(work, folder))
     env = environment(os.path.join(work, "config"))
+    office_env = environment(os.path.join(work, "config"), "office-temp")
     serve = subprocess.Popen([TNV, "serve", "--port", "0", "--data", DATA], env=env, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, text=True)
     port = re.search(r"127\.0\.0\.1:(\d+)", serve.stdout.readline())
@@ -122,10 +124,10 @@ def column_name(index):
 
 
 class CalcTest(unittest.TestCase):
-    office_env = None  # the office's environment; None: the module's
+    office_environment = None  # None: the module's office_env
 
     def setUp(self):
-        self.office = Office(profile, self.office_env or env, office_log)
+        self.office = Office(profile, self.office_environment or office_env, office_log)
         self.addCleanup(self.office.stop)
         self.doc = self.office.new_sheet()
         self.sheet = self.doc.Sheets.getByIndex(0)
@@ -176,6 +178,7 @@ class HistoryTest(CalcTest):
                 expected = tnv_csv("history", symbol, first, last)
                 columns = [column_name(9 * i + c) for c in range(8)]
                 call = 'TNVHISTORY("%s";%s;%s)' % (symbol, start, end)
+                mark = proxy.mark()
                 self.cell("%s1:%s%d" % (columns[0], columns[6], len(expected))).setArrayFormula("=" + call)
                 got = [[result(self.cell("%s%d" % (c, r))) for c in columns[:7]] for r in range(1, len(expected) + 1)]
                 self.assertEqual(got[0], expected[0])
@@ -183,6 +186,8 @@ class HistoryTest(CalcTest):
                 # The array is exactly the table: no row or column more.
                 self.assertEqual(self.formula(columns[7] + "1", "=ROWS(%s)" % call), len(expected))
                 self.assertEqual(self.formula(columns[7] + "2", "=COLUMNS(%s)" % call), 7)
+                # Three computations of the table, one request.
+                self.assertEqual(len(proxy.since(mark, "/table.csv")), 1)
 
 
 class BatchTest(CalcTest):
@@ -224,15 +229,17 @@ class BatchTest(CalcTest):
         self.assertRegex(self.formula("E1", "=TNVREFRESH()"), r"^Refreshed 100 symbols at \d\d:\d\d:\d\d$")
         self.assertEqual(len(proxy.since(mark, "/q")), 4)
 
-    def test_after_the_interval_a_recalculation_refreshes_once(self):
+    def test_after_the_interval_a_recalculation_fetches_once_again(self):
         self.office.set_setting("RefreshSeconds", 1.0)
         self.addCleanup(self.office.set_setting, "RefreshSeconds", 60.0)
         self.cell("A1:A3").setDataArray((("MSFT",), ("IBM",), ("AAPL",)))
         self.cell("B1:B3").setFormulaArray(tuple(('=TNVQUOTE(A%d;"LastPrice")' % r,) for r in (1, 2, 3)))
+        self.cell("D1:J11").setArrayFormula('=TNVHISTORY("MSFT";"2026-11-30";"2026-12-11")')
         time.sleep(1.5)
         mark = proxy.mark()
         self.doc.calculateAll()
         self.assertEqual(len(proxy.since(mark, "/q")), 1)
+        self.assertEqual(len(proxy.since(mark, "/table.csv")), 1)
 
 
 class ErrorTest(CalcTest):
@@ -264,7 +271,7 @@ class UnreachableTest(CalcTest):
             s.bind(("127.0.0.1", 0))
             port = s.getsockname()[1]
         point_library_at(config, "http://127.0.0.1:%d" % port)
-        self.office_env = environment(config)
+        self.office_environment = environment(config, "office-temp")
         super().setUp()
 
     def test_cells_say_the_service_is_unreachable(self):
@@ -305,10 +312,10 @@ class LibraryChoiceTest(unittest.TestCase):
         ]
         for variable, setting, shown in cases:
             with self.subTest(variable=variable, setting=setting):
-                office_env = dict(env)
+                variables = dict(office_env)
                 if variable:
-                    office_env["TARNAVO3_LIBRARY"] = variable
-                office = Office(profile, office_env, office_log)
+                    variables["TARNAVO3_LIBRARY"] = variable
+                office = Office(profile, variables, office_log)
                 try:
                     office.set_setting("Library", setting)
                     cell = office.new_sheet().Sheets.getByIndex(0).getCellRangeByName("A1")
