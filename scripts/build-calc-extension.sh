@@ -2,11 +2,12 @@
 # Builds the Calc extension (.oxt): the add-in's Python, its interface compiled with
 # LibreOffice's SDK tool unoidl-write, the function descriptions and libtarnavo3.so.
 #   build-calc-extension.sh [--library FILE] [--output FILE]
-# Without --library, builds build/release/libtarnavo3.so first.
-# Default output: build/release/tarnavo3-calc.oxt
+# Without --library, builds build/release/libtarnavo3.so first (TNV_BUILD_DIR chooses the
+# build folder, default build/). Default output: build/release/tarnavo3-calc.oxt
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-library="" output="$root/build/release/tarnavo3-calc.oxt"
+build=${TNV_BUILD_DIR:-$root/build}
+library="" output="$build/release/tarnavo3-calc.oxt"
 while [ $# -gt 0 ]; do
   case $1 in
     --library) library=$2; shift 2 ;;
@@ -22,9 +23,9 @@ if [ ! -x "$idl_writer" ] || [ ! -f "$office/types.rdb" ]; then
   exit 1
 fi
 if [ -z "$library" ]; then
-  cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$root/build/release" --target tarnavo3 -j2
-  library="$root/build/release/libtarnavo3.so"
+  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DTNV_BUILD_TESTS=OFF > /dev/null
+  cmake --build "$build/release" --target tarnavo3 -j2
+  library="$build/release/libtarnavo3.so"
 fi
 
 src="$root/tools/calc"
