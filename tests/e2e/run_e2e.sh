@@ -43,16 +43,29 @@ export TNV_FIXTURE_PORT=$port
 # With TNV_SERVE_BINARY (the tnv program), the companion quote server runs beside it on the
 # data folder TNV_SERVE_DATA, with the options TNV_SERVE_ARGS; the serve_* tests use it.
 if [ -n "${TNV_SERVE_BINARY:-}" ]; then
-  # shellcheck disable=SC2086
-  "$TNV_SERVE_BINARY" serve --port 0 --data "$TNV_SERVE_DATA" ${TNV_SERVE_ARGS:-} \
-    > "$work/serve.out" 2> "$work/serve.err" &
-  serve_pid=$!
-  for _ in $(seq 1 400); do  # up to 20 s: port 16239 may be held briefly by another test
-    [ -s "$work/serve.out" ] && break
-    kill -0 "$serve_pid" 2>/dev/null || break
-    sleep 0.05
+  # Port 16239 of the local quote protocol may be held for a moment by another test: tnv serve
+  # then exits with status 4 (a port is taken), and starts again, for up to 20 s.
+  serve_port=""
+  give_up=$((SECONDS + 20))
+  while :; do
+    # shellcheck disable=SC2086
+    "$TNV_SERVE_BINARY" serve --port 0 --data "$TNV_SERVE_DATA" ${TNV_SERVE_ARGS:-} \
+      > "$work/serve.out" 2> "$work/serve.err" &
+    serve_pid=$!
+    for _ in $(seq 1 200); do
+      [ -s "$work/serve.out" ] && break
+      kill -0 "$serve_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
+    [ -n "$serve_port" ] && break
+    kill -0 "$serve_pid" 2>/dev/null && break  # running but silent: the cleanup stops it
+    status=0
+    wait "$serve_pid" || status=$?
+    serve_pid=""
+    [ "$status" = 4 ] && [ "$SECONDS" -lt "$give_up" ] || break
+    sleep 0.25
   done
-  serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
   [ -n "$serve_port" ] || { echo "tnv serve did not start" >&2; cat "$work/serve.err" >&2; exit 1; }
   export TNV_SERVE_PORT=$serve_port TNV_SERVE_DATA
 fi

@@ -3,6 +3,7 @@
 # messages and exit statuses. Runs in a fresh settings store and temporary directory.
 #   cli_test.sh TNV DATA_DIR
 set -uo pipefail
+export LC_ALL=C
 tnv=$1 data=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/tnv-cli.XXXXXX")
 serve_pid=""
@@ -32,7 +33,13 @@ expect() {
   fi
 }
 
-"$tnv" serve --port 0 --data "$data" > "$work/serve.out" 2> "$work/serve.err" &
+# The sample data and one name in Latin-1, as a quote service may send it: "Caf\xe9 Holdings".
+cp -r "$data" "$work/data"
+msft=$(grep '^MSFT,' "$data/quotes.csv")
+printf 'CAFE,Caf\351 Holdings,%s\n' "${msft#MSFT,Microsoft Corp.,}" >> "$work/data/quotes.csv"
+cp "$data/history/MSFT.csv" "$work/data/history/CAFE.csv"
+
+"$tnv" serve --port 0 --data "$work/data" > "$work/serve.out" 2> "$work/serve.err" &
 serve_pid=$!
 for _ in $(seq 1 100); do grep -q 'listening on' "$work/serve.out" 2>/dev/null && break; sleep 0.1; done
 port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
@@ -53,6 +60,7 @@ expect 0 "Microsoft Corp." quote MSFT IBM
 expect 1 "no quote for NOPE" quote MSFT NOPE
 expect 0 "Symbol,Volume,Name" quote MSFT --fields Volume,15 --csv
 expect 0 '"Symbol": "MSFT"' quote MSFT --json
+expect 0 "$(printf '"Name": "Caf\303\251 Holdings"')" quote CAFE --json --fields Name
 expect 0 "TickerTrend" quote MSFT --fields all
 expect 2 'unknown field "Bogus"' quote MSFT --fields Bogus
 expect 2 "is not a symbol" quote "A,B"
@@ -80,6 +88,7 @@ expect 0 "usage: tnv serve" serve --help
 printf 'Symbol,Name\n' > "$work/bad/quotes.csv"
 expect 1 "$work/bad/quotes.csv:1: the header must be" serve --port 0 --data "$work/bad"
 expect 2 "log-level must be one digit" serve --port 0 --log-level 10
+expect 4 "cannot listen on 127.0.0.1:$port" serve --port "$port" --data "$work/data"
 
 kill "$serve_pid" && wait "$serve_pid" 2>/dev/null
 serve_pid=""
