@@ -66,8 +66,8 @@ class DeadlineStream final : public httplib::Stream {
     received_ = false;
   }
   // After a refused request the rest of its bytes would read as another request.
-  void CloseAfterReply() { close_ = true; }
-  bool close() const { return close_; }
+  void CloseAfterReply() { closing_ = true; }
+  bool closing() const { return closing_; }
   // The deadline passed before the request was read.
   bool late() const { return late_; }
   // Some bytes of the request under way arrived.
@@ -148,7 +148,7 @@ class DeadlineStream final : public httplib::Stream {
   Clock::time_point deadline_ = Clock::time_point::max();
   bool late_ = false;
   bool received_ = false;
-  bool close_ = false;
+  bool closing_ = false;
   char buffer_[kReadBufferSize];
   size_t start_ = 0;
   size_t end_ = 0;
@@ -157,11 +157,14 @@ class DeadlineStream final : public httplib::Stream {
 // The stream of the request that this thread serves, for the error handler.
 thread_local DeadlineStream* t_current_stream = nullptr;
 
-const std::string kTimeoutReason = "request timeout: the request line and headers did not arrive within " +
-                                   std::to_string(kRequestDeadline.count()) + " s";
+std::string TimeoutReason() {
+  return "request timeout: the request line and headers did not arrive within " +
+         std::to_string(kRequestDeadline.count()) + " s";
+}
 
 bool KnownMethod(const std::string& method) {
-  for (const char* m : {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"}) {
+  for (const char* m :
+       {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"}) {
     if (method == m) return true;
   }
   return false;
@@ -190,7 +193,7 @@ std::string RefusalReason(const httplib::Request& req, int status) {
     case 404:
       return "not found: " + req.path;
     case 408:
-      return kTimeoutReason;
+      return TimeoutReason();
     case 414:
       return "request line longer than " + std::to_string(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH) +
              " bytes";
@@ -216,7 +219,8 @@ HttpServer::HttpServer() {
     if (req.method == "GET" || req.method == "HEAD") return HandlerResponse::Unhandled;
     res.status = 405;
     res.set_header("Allow", "GET, HEAD");
-    res.set_content("method not allowed: " + req.method + " (only GET and HEAD are served)\n", kText);
+    res.set_content("method not allowed: " + req.method + " (only GET and HEAD are served)\n",
+                    kText);
     return HandlerResponse::Handled;
   });
   set_error_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -241,17 +245,20 @@ int HttpServer::Bind(const std::string& host, int port) {
 bool HttpServer::process_and_close_socket(socket_t sock) {
   int yes = 1;
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
-  DeadlineStream stream(sock, std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
-                        std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
+  using std::chrono::microseconds;
+  using std::chrono::seconds;
+  DeadlineStream stream(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
   t_current_stream = &stream;
   bool ok = false;
   for (size_t left = keep_alive_max_count_; left > 0; --left) {
     Clock::time_point start = Clock::now();
     // The wait for the next request, up to the keep-alive timeout.
-    Clock::time_point idle_end = start + std::chrono::seconds(keep_alive_timeout_sec_);
+    Clock::time_point idle_end = start + seconds(keep_alive_timeout_sec_);
     bool ready = stream.buffered();
     while (!ready && svr_sock_ != INVALID_SOCKET && Clock::now() < idle_end) {
-      ready = WaitReadable(sock, std::min<Clock::duration>(kStopCheckInterval, idle_end - Clock::now()));
+      Clock::duration wait = std::min<Clock::duration>(kStopCheckInterval, idle_end - Clock::now());
+      ready = WaitReadable(sock, wait);
     }
     if (!ready || svr_sock_ == INVALID_SOCKET) break;
     stream.StartRequest(start + kRequestDeadline);
@@ -259,12 +266,14 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     ok = process_request(stream, left == 1, closed, nullptr);
     if (stream.late() && !ok && stream.received()) {
       // Cut off inside the request line, where the HTTP layer answers nothing.
-      std::string body = kTimeoutReason + "\n";
-      std::string reply = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: text/plain\r\n"
-                          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      std::string body = TimeoutReason() + "\n";
+      std::string reply =
+          "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
       stream.write(reply.data(), reply.size());
     }
-    if (!ok || closed || stream.late() || stream.close()) break;
+    if (!ok || closed || stream.late() || stream.closing()) break;
   }
   t_current_stream = nullptr;
   shutdown(sock, SHUT_RDWR);

@@ -2,13 +2,12 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -129,18 +128,20 @@ TEST_F(HttpServerTest, RefusedRequestsGetTheirReason) {
   } cases[] = {
       {"GET /nope HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 404 Not Found",
        "not found: /nope\n"},
-      {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414 URI Too Long",
-       "request line longer than 8192 bytes\n"},
+      {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414 URI Too Long", "request line longer than 8192 bytes\n"},
       {"BREW /ok HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request",
        "bad request: unknown method BREW\n"},
       {"GET /ok HTTP/1.1\nHost: x\n\n", "HTTP/1.1 400 Bad Request",
        "bad request: the request line must be METHOD /PATH HTTP/1.1, ending in CR LF\n"},
       {std::string("GET /ok\0x HTTP/1.1\r\nHost: x\r\n\r\n", 31), "HTTP/1.1 400 Bad Request",
        "bad request: the request line must be METHOD /PATH HTTP/1.1, ending in CR LF\n"},
-      {"GET /ok HTTP/1.1\r\nX-Big: " + std::string(100000, 'a') + "\r\n\r\n", "HTTP/1.1 400 Bad Request",
+      {"GET /ok HTTP/1.1\r\nX-Big: " + std::string(100000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request",
        "bad request: a header line is malformed (each ends in CR LF) or longer than 8192 bytes\n"},
       {"POST /ok HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-       "HTTP/1.1 405 Method Not Allowed", "method not allowed: POST (only GET and HEAD are served)\n"},
+       "HTTP/1.1 405 Method Not Allowed",
+       "method not allowed: POST (only GET and HEAD are served)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.substr(0, 40));
@@ -183,12 +184,14 @@ TEST_F(HttpServerTest, SlowClientsDoNotStarveOthersAndAreCutOff) {
   close(fd);
   int answered_early = 0;
   for (int s : slow) answered_early += Readable(s) ? 1 : 0;
-  EXPECT_EQ(answered_early, 0) << "slow connections were cut off before the normal request was served";
+  EXPECT_EQ(answered_early, 0)
+      << "slow connections were cut off before the normal request was served";
 
   for (int i = 0; i < kSlowClients; ++i) {
     std::string cut = ReadToEnd(slow[i]);
     EXPECT_EQ(StatusLine(cut), "HTTP/1.1 408 Request Timeout") << "slow client " << i;
-    EXPECT_EQ(Body(cut), "request timeout: the request line and headers did not arrive within 10 s\n")
+    EXPECT_EQ(Body(cut),
+              "request timeout: the request line and headers did not arrive within 10 s\n")
         << "slow client " << i;
   }
   stop = true;
@@ -207,7 +210,8 @@ int ServerSideOf(int client) {
     int fd = atoi(entry->d_name);
     length = sizeof(peer);
     if (fd == client || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    if (peer.sin_family == AF_INET && peer.sin_port == mine.sin_port && peer.sin_addr.s_addr == mine.sin_addr.s_addr) {
+    if (peer.sin_family == AF_INET && peer.sin_port == mine.sin_port &&
+        peer.sin_addr.s_addr == mine.sin_addr.s_addr) {
       found = fd;
     }
   }

@@ -86,8 +86,8 @@ int Run(const HistoryArgs& args, bool one_cell) {
       fprintf(stderr, "tnv history: %s\n", kUnreachable);
       return kExitUnreachable;
     }
-    fprintf(stderr, "tnv history: no history for %s%s%s\n", symbol.c_str(), first.empty() ? "" : ": ",
-            first.c_str());
+    fprintf(stderr, "tnv history: no history for %s%s%s\n", symbol.c_str(),
+            first.empty() ? "" : ": ", first.c_str());
     return kExitFailure;
   }
   if (one_cell) {
@@ -117,10 +117,10 @@ Command AddHistoryCommand(CLI::App* tnv) {
   history->add_option("SYMBOL", args->symbol, "the symbol")->required();
   history->add_option("FROM", args->from, "the first day, YYYY-MM-DD (or YYYYMMDD)")->required();
   history->add_option("TO", args->to, "the last day, YYYY-MM-DD (or YYYYMMDD)")->required();
-  CLI::Option* row =
-      history->add_option("--row", args->row, "the cell's row, 1-255")->check(CLI::Range(1, kMaxRow).description(""));
-  CLI::Option* col =
-      history->add_option("--col", args->col, "the cell's column, 1-7")->check(CLI::Range(1, kColumns).description(""));
+  CLI::Option* row = history->add_option("--row", args->row, "the cell's row, 1-255")
+                         ->check(CLI::Range(1, kMaxRow).description(""));
+  CLI::Option* col = history->add_option("--col", args->col, "the cell's column, 1-7")
+                         ->check(CLI::Range(1, kColumns).description(""));
   row->needs(col);
   col->needs(row);
   history->add_flag("--csv", args->csv, "print the table as CSV");

@@ -4,7 +4,6 @@
 #define TNV_TOOLS_TNV_COMMAND_LINE_H_
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 
 namespace tnvcli {

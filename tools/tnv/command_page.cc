@@ -85,9 +85,10 @@ Command AddPageCommand(CLI::App* tnv) {
   page->add_option("URL", args->url, "the page")->required();
   CLI::Option* find = page->add_option("--find", args->find, "the first search, N from 1 to 9")
                           ->type_name("N:TEXT");
-  CLI::Option* then = page->add_option("--then", args->then, "the second search")
-                          ->type_name("N:TEXT");
-  return {page, [args, find, then]() { return RunPage(*args, find->count() != 0, then->count() != 0); }};
+  CLI::Option* then =
+      page->add_option("--then", args->then, "the second search")->type_name("N:TEXT");
+  return {page,
+          [args, find, then]() { return RunPage(*args, find->count() != 0, then->count() != 0); }};
 }
 
 Command AddFetchCommand(CLI::App* tnv) {

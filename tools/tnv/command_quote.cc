@@ -30,8 +30,9 @@ std::string Footer() {
     text += item;
     line += item.size();
   }
-  return text + "\n\nExit status: 0 all quoted, 1 a symbol has no quote, 2 bad arguments, "
-                "3 service unreachable.";
+  return text +
+         "\n\nExit status: 0 all quoted, 1 a symbol has no quote, 2 bad arguments, "
+         "3 service unreachable.";
 }
 
 constexpr size_t kMaxSymbolLength = 11;
@@ -94,9 +95,10 @@ int Run(const QuoteArgs& args) {
     fprintf(stderr, "tnv quote: %s\n", kUnreachable);
     return kExitUnreachable;
   }
-  PrintTable(header, rows, args.csv    ? TableFormat::kCsv
-                           : args.json ? TableFormat::kJson
-                                       : TableFormat::kAligned);
+  PrintTable(header, rows,
+             args.csv    ? TableFormat::kCsv
+             : args.json ? TableFormat::kJson
+                         : TableFormat::kAligned);
   for (const std::string& symbol : unknown) {
     fprintf(stderr, "tnv quote: no quote for %s (unknown symbol?)\n", symbol.c_str());
   }
@@ -111,8 +113,7 @@ Command AddQuoteCommand(CLI::App* tnv) {
   quote->footer(Footer());
   quote->add_option("SYMBOL", args->symbols, "the symbols, of 1 to 11 characters each")
       ->check(CLI::Validator(CheckSymbol, ""));
-  quote->add_option("--fields", args->fields,
-                    "comma-separated field names or numbers 2-42, or all")
+  quote->add_option("--fields", args->fields, "comma-separated field names or numbers 2-42, or all")
       ->capture_default_str()
       ->type_name("LIST")
       ->check(CLI::Validator(CheckFieldList, ""));

@@ -53,7 +53,8 @@ Command AddServeCommand(CLI::App* tnv) {
   options->data_dir = TNV_DEFAULT_DATA_DIR;
   CLI::App* command = tnv->add_subcommand("serve", "the companion quote server");
   command->footer(kFooter);
-  command->add_option("--port", options->port, "port 0-65535 (0 picks a free one, printed at start)")
+  command
+      ->add_option("--port", options->port, "port 0-65535 (0 picks a free one, printed at start)")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535).description(""));
   command->add_option("--data", options->data_dir, "quotes.csv and history/SYMBOL.csv")

@@ -52,14 +52,16 @@ int Set(const std::string& name, const std::string& value) {
   uint32_t type = kRegSz;
   std::string bytes;
   if (strcasecmp(name.c_str(), "0x082b") == 0) {
-    throw UsageError("0x082b is the library's own settings record; change it through the "
-                     "settings service (tnv serve --log-level/--cache/--local/--time)");
+    throw UsageError(
+        "0x082b is the library's own settings record; change it through the "
+        "settings service (tnv serve --log-level/--cache/--local/--time)");
   }
   if (strcasecmp(name.c_str(), "0x35f0") == 0) {
     bool tags = value.find("&f=") != std::string::npos || value.find("?f=") != std::string::npos;
     if (value.empty() || value.size() > kMaxQuoteUrlLength || !tags) {
-      throw UsageError("0x35f0 takes a quote-service URL of at most 125 characters with its tag "
-                       "list as \"?f=TAGS&\" or \"&f=TAGS&\"");
+      throw UsageError(
+          "0x35f0 takes a quote-service URL of at most 125 characters with its tag "
+          "list as \"?f=TAGS&\" or \"&f=TAGS&\"");
     }
     type = kRegBinary;
     bytes = ScrambledForm(value + std::string(kQuoteUrlPadding, '\0'));
@@ -93,8 +95,7 @@ Command AddSettingCommand(CLI::App* tnv) {
   CLI::App* get = setting->add_subcommand("get", "print a value as the library reads it (-9)");
   get->footer("Prints \"Err: registry\" (exit status 1) when the value is missing.");
   get->add_option("NAME", args->name, "the value's name")->required();
-  get->add_flag("--unscramble", args->unscramble,
-                "decode a scrambled value (0x35f0, 0x082b)");
+  get->add_flag("--unscramble", args->unscramble, "decode a scrambled value (0x35f0, 0x082b)");
   CLI::App* set = setting->add_subcommand("set", "store a value for the library");
   set->footer(
       "0x35f0 takes a quote-service URL (at most 125 characters, with \"?f=TAGS&\" or\n"

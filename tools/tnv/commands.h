@@ -6,7 +6,6 @@
 #define TNV_TOOLS_TNV_COMMANDS_H_
 
 #include <CLI/CLI.hpp>
-
 #include <functional>
 
 namespace tnvcli {

@@ -5,10 +5,11 @@
 #include "tnv/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App tnv("The command-line front end of the Tarnavo3 library, and its companion quote "
-               "server.\nExit status: 0 done, 1 the call failed (unknown symbol, value not "
-               "found), 2 bad arguments, 3 service unreachable.",
-               "tnv");
+  CLI::App tnv(
+      "The command-line front end of the Tarnavo3 library, and its companion quote "
+      "server.\nExit status: 0 done, 1 the call failed (unknown symbol, value not "
+      "found), 2 bad arguments, 3 service unreachable.",
+      "tnv");
   tnvcli::SetUpProgram(&tnv);
   std::vector<tnvcli::Command> commands;
   for (tnvcli::Command (*add)(CLI::App*) :

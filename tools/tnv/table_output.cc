@@ -67,7 +67,8 @@ std::string AlignedTable(const Row& header, const std::vector<Row>& rows) {
   std::vector<size_t> widths(header.size());
   for (size_t i = 0; i < header.size(); ++i) widths[i] = header[i].size();
   for (const Row& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Printable(row[i]).size());
+    for (size_t i = 0; i < row.size(); ++i)
+      widths[i] = std::max(widths[i], Printable(row[i]).size());
   }
   std::string out;
   auto add_row = [&](const Row& row) {

@@ -15,9 +15,9 @@ TEST(JsonTable, EveryByteReadsAsLatin1AndTheOutputParses) {
     const char* decoded;  // UTF-8
   } cases[] = {
       {"Caf\xE9 Holdings", "Caf\xC3\xA9 Holdings"},  // a quote service's Latin-1 name
-      {"\xFF\x80\xA0", "\xC3\xBF\xC2\x80\xC2\xA0"},   // the ends of the upper half
+      {"\xFF\x80\xA0", "\xC3\xBF\xC2\x80\xC2\xA0"},  // the ends of the upper half
       {"say \"hi\" \\ there", "say \"hi\" \\ there"},
-      {"460.78\r", "460.78\r"},                     // a CR the library kept
+      {"460.78\r", "460.78\r"},  // a CR the library kept
       {"\x01\x1F", "\x01\x1F"},
       {"", ""},
   };
@@ -27,7 +27,8 @@ TEST(JsonTable, EveryByteReadsAsLatin1AndTheOutputParses) {
     ASSERT_NO_THROW(table = nlohmann::json::parse(out)) << out;
     ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0]["Name"].get<std::string>(), c.decoded) << c.cell;
-    for (char ch : out) EXPECT_GE(static_cast<unsigned char>(ch), 0x0A) << "raw control byte in " << out;
+    for (char ch : out)
+      EXPECT_GE(static_cast<unsigned char>(ch), 0x0A) << "raw control byte in " << out;
   }
 }
 
