@@ -156,8 +156,9 @@ TEST_F(HttpServerTest, RefusedRequestsGetTheirReason) {
 
 // Connections that send one byte a second and never finish their request hold a thread each,
 // but not all of them: a request on another connection is answered while they are all still
-// open. Each slow one is then cut off at the deadline with 408, whether it was still in its
-// request line or in its headers.
+// open (no time is measured: the slow ones are open until the server cuts them off). Each slow
+// one is then cut off at the deadline with 408, whether it was still in its request line or in
+// its headers, while its client goes on sending.
 TEST_F(HttpServerTest, SlowClientsDoNotStarveOthersAndAreCutOff) {
   constexpr int kSlowClients = 64;
   const std::string kTrickle = "GET /ok HTTP/1.1\r\nX-Slow: " + std::string(200, 'a');

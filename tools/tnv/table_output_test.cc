@@ -27,8 +27,10 @@ TEST(JsonTable, EveryByteReadsAsLatin1AndTheOutputParses) {
     ASSERT_NO_THROW(table = nlohmann::json::parse(out)) << out;
     ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0]["Name"].get<std::string>(), c.decoded) << c.cell;
-    for (char ch : out)
-      EXPECT_GE(static_cast<unsigned char>(ch), 0x0A) << "raw control byte in " << out;
+    for (char ch : out) {
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20)
+          << "raw control byte in " << out;
+    }
   }
 }
 
