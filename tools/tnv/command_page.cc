@@ -18,7 +18,6 @@ constexpr char kPageHelp[] =
 constexpr char kFetchUsage[] = "tnv fetch URL FILE";
 constexpr char kFetchHelp[] = "Saves the body of URL (at most 149999 bytes) to FILE.\n";
 
-constexpr size_t kBufferSize = 252;
 constexpr size_t kMaxUrlLength = 254;  // a longer URL leaves no room for the file name
 
 // "N:TEXT" as the count character and the text.
