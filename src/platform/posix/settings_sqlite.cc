@@ -1,21 +1,11 @@
-// The settings key on Linux: one SQLite database per user stands in for the registry key
-// HKEY_CURRENT_USER\SOFTWARE\KWR\Tarnavo3, so that several processes share the values as they
-// share the registry on Windows.
-//
-// File: $XDG_CONFIG_HOME/Tarnavo3/registry.sqlite3, or $HOME/.config/Tarnavo3/registry.sqlite3
-// when XDG_CONFIG_HOME is unset or empty; the folders and the file are created on first use, as
-// RegCreateKeyExA creates the key. A value's data is the byte image the registry would hold: a
-// string value with its terminating NUL, a scrambled value without one. Value names compare
-// case-insensitively. Every operation opens the database, runs one statement with bound
-// parameters and closes it again; a busy timeout makes a second process wait instead of fail.
+#include "platform/posix/settings_sqlite.h"
+
 #include <errno.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-
-#include "platform/posix/posix_parts.h"
 
 namespace tnv {
 namespace posix {
@@ -25,7 +15,7 @@ namespace {
 constexpr const char* kKeyName = "HKEY_CURRENT_USER\\SOFTWARE\\KWR\\Tarnavo3";
 constexpr const char* kFolderName = "Tarnavo3";
 constexpr const char* kFileName = "registry.sqlite3";
-constexpr int kPathRoom = 4096;
+constexpr int kPathRoom = static_cast<int>(kDatabasePathRoom);
 // A second process waits this long for the database instead of failing.
 constexpr int kBusyTimeoutMs = 10000;
 // Statements that still meet a busy database after the timeout are retried this often.
@@ -44,23 +34,28 @@ bool MakeFolder(const char* path) {
   return mkdir(path, 0700) == 0 || errno == EEXIST;
 }
 
-// Builds the database path into path (kPathRoom bytes) and creates its folders. False when
-// neither variable names a home for it or the folders cannot be made.
-bool PrepareDatabasePath(char* path) {
-  char base[kPathRoom];
+// The folder that holds the settings folder: $XDG_CONFIG_HOME, else $HOME/.config. False when
+// neither variable names one or it does not fit base (kPathRoom bytes).
+bool ConfigBase(char* base) {
   const char* xdg = getenv("XDG_CONFIG_HOME");
   const char* home = getenv("HOME");
   int n;
   if (xdg != nullptr && xdg[0] != '\0') {
-    n = snprintf(base, sizeof(base), "%s", xdg);
+    n = snprintf(base, kPathRoom, "%s", xdg);
   } else if (home != nullptr && home[0] != '\0') {
-    n = snprintf(base, sizeof(base), "%s/.config", home);
+    n = snprintf(base, kPathRoom, "%s/.config", home);
   } else {
     return false;
   }
-  if (n < 0 || n >= kPathRoom) return false;
-  if (!MakeFolder(base)) return false;
-  n = snprintf(path, kPathRoom, "%s/%s", base, kFolderName);
+  return n >= 0 && n < kPathRoom;
+}
+
+// Builds the database path into path (kPathRoom bytes) and creates its folders. False when
+// neither variable names a home for it or the folders cannot be made.
+bool PrepareDatabasePath(char* path) {
+  char base[kPathRoom];
+  if (!ConfigBase(base) || !MakeFolder(base)) return false;
+  int n = snprintf(path, kPathRoom, "%s/%s", base, kFolderName);
   if (n < 0 || n >= kPathRoom || !MakeFolder(path)) return false;
   n = snprintf(path, kPathRoom, "%s/%s/%s", base, kFolderName, kFileName);
   return n >= 0 && n < kPathRoom;
@@ -148,6 +143,14 @@ class ErrnoKeeper {
 };
 
 }  // namespace
+
+bool SqliteDatabasePath(char* out, uint32_t room) {
+  if (room > 0) out[0] = '\0';
+  char base[kPathRoom];
+  if (!ConfigBase(base)) return false;
+  int n = snprintf(out, room, "%s/%s/%s", base, kFolderName, kFileName);
+  return n >= 0 && static_cast<uint32_t>(n) < room;
+}
 
 bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size) {
   ErrnoKeeper keep_errno;
