@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit tests and the end-to-end tests against
 # libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), and the end-to-end
-# tests against Tarnavo3.dll under Wine.
+# tests against Tarnavo3.dll under Wine; then every fuzz harness for a short while
+# (TNV_FUZZ_SECONDS each, 20 by default), so they keep building and their seeds keep passing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TNV_BUILD_DIR:-$root/build}
@@ -16,3 +17,5 @@ cmake -S "$root" -B "$build/test" -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON \
 cmake --build "$build/test" -j"$jobs"
 
 ctest --test-dir "$build/test" --output-on-failure
+
+bash "$root/scripts/fuzz.sh" "" "${TNV_FUZZ_SECONDS:-20}"
