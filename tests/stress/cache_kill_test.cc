@@ -11,7 +11,7 @@
 
 #include "platform/env.h"
 #include "store/symbol_table.h"
-#include "stress/stress_util.h"
+#include "helpers/stress_util.h"
 
 namespace tnv {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/env.h"
-#include "stress/stress_util.h"
+#include "helpers/stress_util.h"
 #include "support/settings_store.h"
 #include "tnv/settings_file.h"
-#include "../support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 
 namespace tnv {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "api/tnv_main.h"
 #include "platform/env.h"
-#include "stress/stress_util.h"
+#include "helpers/stress_util.h"
 #include "support/settings_store.h"
-#include "../support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 
 namespace tnv {
 namespace {

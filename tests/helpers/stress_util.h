@@ -1,7 +1,7 @@
 // Helpers of the crash and contention tests: child processes, counts that a developer may
 // lower for a quick local run, and whole-file reads.
-#ifndef TNV_TESTS_STRESS_STRESS_UTIL_H_
-#define TNV_TESTS_STRESS_STRESS_UTIL_H_
+#ifndef TNV_TESTS_HELPERS_STRESS_UTIL_H_
+#define TNV_TESTS_HELPERS_STRESS_UTIL_H_
 
 #include <signal.h>
 #include <stdlib.h>
@@ -49,4 +49,4 @@ inline std::string ReadWhole(const std::string& path) {
 }  // namespace stress
 }  // namespace tnv
 
-#endif  // TNV_TESTS_STRESS_STRESS_UTIL_H_
+#endif  // TNV_TESTS_HELPERS_STRESS_UTIL_H_
