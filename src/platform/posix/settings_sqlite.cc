@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace tnv {
 namespace posix {
@@ -18,8 +19,31 @@ constexpr const char* kFileName = "registry.sqlite3";
 constexpr int kPathRoom = static_cast<int>(kDatabasePathRoom);
 // A second process waits this long for the database instead of failing.
 constexpr int kBusyTimeoutMs = 10000;
-// Statements that still meet a busy database after the timeout are retried this often.
+// Statements that meet a busy database without having waited (a snapshot gone stale) are
+// retried this often.
 constexpr int kBusyRetries = 3;
+
+// A store that another process held for a whole busy timeout is not waited for again until a
+// busy timeout has passed: the operations meanwhile fail at once, so that no call of the
+// library waits much longer than one busy timeout however many values it reads and writes.
+int64_t g_held_until_ms = 0;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool StoreHeld() { return NowMs() < g_held_until_ms; }
+
+// After a busy result: when the call waited out the busy timeout, the store counts as held
+// and this connection waits no more.
+bool WaitedOut(sqlite3* db, int64_t started_ms) {
+  if (NowMs() - started_ms < kBusyTimeoutMs && !StoreHeld()) return false;
+  if (!StoreHeld()) g_held_until_ms = NowMs() + kBusyTimeoutMs;
+  sqlite3_busy_timeout(db, 0);
+  return true;
+}
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS reg_values(key TEXT NOT NULL, name TEXT NOT NULL COLLATE NOCASE, "
@@ -77,10 +101,13 @@ class Key {
       Close();
       return;
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, StoreHeld() ? 0 : kBusyTimeoutMs);
     // Readers and the writer do not block each other in WAL mode. The mode stays with the
     // file; when it cannot be switched now the default journal works as well, only slower.
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    const int64_t started = NowMs();
+    if (IsBusy(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr))) {
+      WaitedOut(db_, started);
+    }
     if (!Exec(kCreateTable)) Close();
   }
   ~Key() { Close(); }
@@ -91,12 +118,13 @@ class Key {
 
   // Prepares sql; null on failure.
   sqlite3_stmt* Prepare(const char* sql) {
+    const int64_t started = NowMs();
     for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
       sqlite3_stmt* stmt = nullptr;
       int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
       if (rc == SQLITE_OK) return stmt;
       sqlite3_finalize(stmt);
-      if (!IsBusy(rc)) break;
+      if (!IsBusy(rc) || WaitedOut(db_, started)) break;
     }
     return nullptr;
   }
@@ -104,9 +132,10 @@ class Key {
   // Steps stmt until it is done or yields a row; a busy database is waited for again.
   static int Step(sqlite3_stmt* stmt) {
     int rc = SQLITE_BUSY;
+    const int64_t started = NowMs();
     for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
       rc = sqlite3_step(stmt);
-      if (!IsBusy(rc)) break;
+      if (!IsBusy(rc) || WaitedOut(sqlite3_db_handle(stmt), started)) break;
       sqlite3_reset(stmt);
     }
     return rc;
