@@ -107,6 +107,7 @@ class ScriptedSession final : public HttpSession {
   explicit ScriptedSession(const Reply* reply) : reply_(reply) {}
   void SetConnectTimeout(uint32_t) override {}
   void SetReceiveTimeout(uint32_t) override {}
+  void SetTransferTimeout(uint32_t) override {}
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
     FUZZ_CHECK(url != nullptr && strlen(url) < (1u << 20));
     if (!reply_->open) return nullptr;
@@ -118,21 +119,10 @@ class ScriptedSession final : public HttpSession {
 };
 
 // Real files and temporary directory, settings in memory, HTTP from `reply`.
-class FuzzEnv final : public Env {
+class FuzzEnv final : public EnvWrapper {
  public:
-  uint32_t TempDirectory(char* out, uint32_t room) override {
-    return base_->TempDirectory(out, room);
-  }
-  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
-    return base_->OpenFile(path, mode);
-  }
-  bool RemoveFile(const char* path) override { return base_->RemoveFile(path); }
-  bool RenameReplacing(const char* from, const char* to) override {
-    return base_->RenameReplacing(from, to);
-  }
-  bool ForEachMatch(const char* pattern, void (*fn)(const char*, void*), void* arg) override {
-    return base_->ForEachMatch(pattern, fn, arg);
-  }
+  FuzzEnv() : EnvWrapper(Env::Default()) {}
+
   uint32_t LastError() override { return 0; }
   void SetLastError(uint32_t) override {}
   bool ErrorText(uint32_t, char* out, uint32_t room) override {
@@ -167,8 +157,6 @@ class FuzzEnv final : public Env {
     }
     return s;
   }
-
-  Env* base_ = Env::Default();
 };
 
 // Makes a private folder the temporary directory and the current directory of the process,
