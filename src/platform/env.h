@@ -105,6 +105,8 @@ class Env {
   // Reads a value. *size holds the room of out on entry and the data size on success. False
   // when the key cannot be opened, the value is missing or its data is larger than the room.
   virtual bool QueryValue(const char* name, void* out, uint32_t* size) = 0;
+  // True when the value exists, whatever its size. Opens (and creates) the key.
+  virtual bool ValueExists(const char* name) = 0;
 
   // ---- HTTP ----
   // Opens an internet session with the given user agent; null when that fails.

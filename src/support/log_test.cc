@@ -47,6 +47,7 @@ class LogEnv final : public Env {
   }
   bool SetValue(const char*, ValueType, const void*, uint32_t) override { return false; }
   bool QueryValue(const char*, void*, uint32_t*) override { return false; }
+  bool ValueExists(const char*) override { return false; }
   std::unique_ptr<HttpSession> OpenSession(const char*) override { return nullptr; }
 
   std::string temp;

@@ -102,6 +102,7 @@ class ScriptedEnv final : public Env {
     *size = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  bool ValueExists(const char* name) override { return script_->values.count(name) > 0; }
   std::unique_ptr<HttpSession> OpenSession(const char* agent) override {
     EXPECT_STREQ(agent, kFetchUserAgent);
     ++script_->sessions;

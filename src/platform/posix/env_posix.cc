@@ -199,6 +199,8 @@ class PosixEnv final : public Env {
     return posix::SqliteQueryValue(name, out, size);
   }
 
+  bool ValueExists(const char* name) override { return posix::SqliteValueExists(name); }
+
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return posix::OpenCurlSession(user_agent);
   }

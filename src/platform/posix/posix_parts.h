@@ -14,6 +14,7 @@ std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent);
 
 bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size);
 bool SqliteQueryValue(const char* name, void* out, uint32_t* size);
+bool SqliteValueExists(const char* name);
 
 }  // namespace posix
 }  // namespace tnv

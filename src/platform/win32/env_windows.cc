@@ -118,6 +118,8 @@ class WindowsEnv final : public Env {
     return win32::RegistryQueryValue(name, out, size);
   }
 
+  bool ValueExists(const char* name) override { return win32::RegistryValueExists(name); }
+
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return win32::OpenWinInetSession(user_agent);
   }
