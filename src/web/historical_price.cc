@@ -8,6 +8,7 @@
 #include "support/settings_store.h"
 #include "web/cache_file.h"
 #include "web/fetch.h"
+#include "web/symbol_escape.h"
 #include "web/temp_cache.h"
 
 namespace tnv {
@@ -42,11 +43,16 @@ bool BuildUrl(CSettingsStore& settings, const char* symbol, const char* dates, c
   }
   const size_t address_length = strlen(address);
   const size_t query_length = sizeof(kQuery) - 1;
-  const size_t symbol_length = strlen(symbol);
+  // A symbol longer than the buffer can never fit, escaped or not.
+  const size_t symbol_length = strnlen(symbol, kUrlRoom);
   if (address_length + query_length + symbol_length >= kUrlRoom) return false;
+  const uint32_t symbol_room = static_cast<uint32_t>(symbol_length);
+  const size_t escaped_length = EscapedSymbolLength(symbol, symbol_room);
+  if (address_length + query_length + escaped_length >= kUrlRoom) return false;
   memcpy(url, address, address_length);
   memcpy(url + address_length, kQuery, query_length);
-  memcpy(url + address_length + query_length, symbol, symbol_length + 1);
+  char* end = url + address_length + query_length;
+  end[EscapeSymbol(symbol, symbol_room, end)] = '\0';
   // The date characters overwrite the placeholders as they are, NULs included.
   for (const DateSlot& slot : kDateSlots) {
     const size_t at = address_length + (strstr(kQuery, slot.field) - kQuery) + 3;
