@@ -62,7 +62,8 @@ bool BuildUrl(CSettingsStore& settings, const char* symbol, const char* dates, c
 }
 
 // The CSV text into scratch: from the cache file when it holds anything, else fetched (NULs
-// turned into spaces) and cached when something came.
+// turned into spaces). Only the whole body of a success is cached: a table cut short or an
+// error page answers this call and is fetched again by the next.
 void LoadCsv(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
              char* scratch) {
   char name[kTempNameSize];
@@ -72,12 +73,13 @@ void LoadCsv(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* ur
     scratch[n] = '\0';
     return;
   }
-  n = fetcher.FetchUrl(url, scratch, kPageRoom);
+  FetchOutcome outcome;
+  n = fetcher.FetchUrl(url, scratch, kPageRoom, &outcome);
   for (int32_t i = 0; i < n; ++i) {
     if (scratch[i] == '\0') scratch[i] = ' ';
   }
   scratch[n] = '\0';
-  if (n > 0) WriteCacheFile(env, name, scratch, static_cast<uint32_t>(n));
+  if (n > 0 && outcome.Succeeded()) WriteCacheFile(env, name, scratch, static_cast<uint32_t>(n));
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ namespace posix {
 
 std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent);
 
+// The shared temporary folder in which PosixEnv keeps a folder of the user's own when no
+// variable names a temporary directory: /tmp unless a test names another.
+void SetSharedTempForTesting(const char* folder);
+
 bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size);
 bool SqliteQueryValue(const char* name, void* out, uint32_t* size);
 bool SqliteValueExists(const char* name);

@@ -69,6 +69,7 @@ class WindowsEnv final : public Env {
   std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
     int flags = _O_RDWR | ((mode & kText) ? _O_TEXT : _O_BINARY);
     if (mode & kCreate) flags |= _O_CREAT;
+    if ((mode & kCreate) && (mode & kExclusive)) flags |= _O_EXCL;
     if (mode & kTruncate) flags |= _O_TRUNC;
     if (mode & kAppend) flags |= _O_APPEND;
     int fd = _open(path, flags, _S_IREAD | _S_IWRITE);

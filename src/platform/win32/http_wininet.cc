@@ -49,14 +49,44 @@ class WinInetRequest final : public HttpRequest {
   }
 
   bool Read(char* dst, uint32_t room, uint32_t* got) override {
+    if (!length_known_) {
+      length_known_ = true;
+      announced_ = QueryNumber(HTTP_QUERY_CONTENT_LENGTH, &length_);
+    }
     DWORD count = 0;
     BOOL ok = InternetReadFile(request_, dst, room, &count);
     *got = count <= room ? count : room;
+    received_ += *got;
+    // WinINet reports a connection that closed before the announced length as the end of the
+    // body; it is a failed read.
+    if (ok && *got == 0 && room > 0 && announced_ && received_ < length_) {
+      SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+      return false;
+    }
     return ok != FALSE;
   }
 
+  uint32_t StatusCode() override {
+    DWORD status = 0;
+    return QueryNumber(HTTP_QUERY_STATUS_CODE, &status) && status < 1000 ? status : 0;
+  }
+
  private:
+  // A numeric header of the response; the pending system error stays as it was.
+  bool QueryNumber(DWORD query, DWORD* value) {
+    DWORD saved = GetLastError();
+    DWORD size = sizeof(*value);
+    bool ok = HttpQueryInfoA(request_, query | HTTP_QUERY_FLAG_NUMBER, value, &size, nullptr) !=
+              FALSE;
+    SetLastError(saved);
+    return ok;
+  }
+
   HINTERNET request_;
+  bool length_known_ = false;
+  bool announced_ = false;
+  DWORD length_ = 0;
+  uint64_t received_ = 0;
 };
 
 // An internet handle of WinINet, closed when the session ends; its requests go with it.
