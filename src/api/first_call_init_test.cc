@@ -7,7 +7,7 @@
 
 #include "api/globals.h"
 #include "platform/env.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 #include "support/settings_record.h"
 
 namespace tnv {

@@ -9,7 +9,7 @@
 #include "feeds/local_feed.h"
 #include "platform/env.h"
 #include "store/symbol_table.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
 

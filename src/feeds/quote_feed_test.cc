@@ -11,7 +11,7 @@
 #include "support/scrambler.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 
 namespace tnv {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/env.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 
 namespace tnv {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/env.h"
 #include "support/log.h"
-#include "web/scripted_http_test_util.h"
+#include "helpers/scripted_http.h"
 
 namespace tnv {
 namespace {

@@ -10,7 +10,7 @@
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"
-#include "web/scripted_http_test_util.h"
+#include "helpers/scripted_http.h"
 #include "web/temp_cache.h"
 
 namespace tnv {

@@ -11,7 +11,7 @@
 
 #include "support/log.h"
 #include "web/fetch.h"
-#include "web/scripted_http_test_util.h"
+#include "helpers/scripted_http.h"
 #include "web/temp_cache.h"
 
 namespace tnv {

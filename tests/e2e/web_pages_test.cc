@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/web_setup.h"
+#include "helpers/web_setup.h"
 
 namespace {
 
+using e2e::Hits;
 using e2e::WebTest;
 
 // The search specification in the caller's buffer: count and text, NUL, second count and text.

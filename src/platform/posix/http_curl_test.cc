@@ -143,23 +143,23 @@ TEST(HttpCurlTest, ReadOfZeroRoomSucceedsWithNothing) {
 }
 
 TEST(HttpCurlTest, FaultsEndTheBodyWithWhatArrived) {
+  // Plain texts in the table: GCC 12 at -O3 sees strings nested in an array of aggregates as
+  // maybe uninitialized.
   struct Case {
     const char* name;
-    Reply reply;
-    std::string expected;
+    const char* reply;
+    Ending ending;
+    const char* expected;
   } cases[] = {
-      {"reset in mid-body",
-       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", Ending::kReset},
-       "partial"},
-      {"close in mid-body",
-       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", Ending::kClose},
-       "partial"},
-      {"stall in mid-body",
-       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", Ending::kHold},
-       "partial"},
+      {"reset in mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+       Ending::kReset, "partial"},
+      {"close in mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+       Ending::kClose, "partial"},
+      {"stall in mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+       Ending::kHold, "partial"},
   };
   for (const Case& c : cases) {
-    RawHttpServer server({c.reply});
+    RawHttpServer server({{c.reply, c.ending}});
     std::unique_ptr<HttpRequest> request = Open(server.Url("/x"), 300);
     ASSERT_NE(request, nullptr) << c.name;
     bool failed = false;
