@@ -6,7 +6,7 @@
 #include <unistd.h>
 #endif
 
-#include "e2e/web_setup.h"
+#include "helpers/web_setup.h"
 #include "support/scrambler.h"
 
 namespace {
@@ -43,7 +43,10 @@ class WebLinksTest : public WebTest {
   }
 
   void Plant(const std::string& name, const std::string& target) {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    (void)name;
+    (void)target;
+#else
     const std::string path = e2e::JoinPath(dir_, name);
     e2e::RemoveFile(path);
     ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
@@ -61,7 +64,7 @@ TEST_F(WebLinksTest, CacheFilesNeverFollowALink) {
   Plant(CacheName('t', history), outside_);
   const std::string cell = std::string("2024013120241231") + '\0' + '\1' + '\1';
   EXPECT_EQ(lib_.Call(1022, "MSFT", cell).text, "a") << "fetched, not read through the link";
-  EXPECT_EQ(Hits("/table.csv"), 1);
+  EXPECT_EQ(e2e::Hits("/table.csv"), 1);
 
   const std::string page = e2e::FixtureUrl("/web/page/table");
   const std::string nowhere = e2e::JoinPath(dir_, "nowhere.txt");

@@ -110,10 +110,11 @@ TEST_F(WebTest, KindsOtherThanLettersAndDigitsDeleteNothing) {
   Start();
   const std::string dir = e2e::TempDirectory();
   std::vector<std::string> names;
+  // Each name differs from the others in more than case, as Windows compares names.
   for (const char* first : {"t", "r", "a", "x", "Z", "0"}) {
-    for (const char* middle : {"mp", "MP", "xy"}) {
-      names.push_back(std::string(first) + middle + "1234abcd.txt");
-    }
+    names.push_back(std::string(first) + "mp1234abcd.txt");
+    names.push_back(std::string(first) + "MP5678ABCD.txt");
+    names.push_back(std::string(first) + "xy1234abcd.txt");
   }
   names.push_back("unrelated.doc");
   for (const std::string& name : names) e2e::WriteFile(e2e::JoinPath(dir, name), "x");
