@@ -78,6 +78,9 @@ TEST_F(WebFetchTest, OnlyAWholeSuccessfulBodyReplacesTheFile) {
     bool replaced;
     std::string body;
   } cases[] = {
+      // First: the DLL closes a body left unread on a thread of its own, which keeps the
+      // library loaded until it is done; the other cases give it the time.
+      {e2e::FixtureUrl("/web/bytes?n=2000000"), true, Letters(149999)},  // the buffer filled
       {FaultUrl("reset"), false, ""},     // 12 of 1000 announced bytes, then a reset
       {FaultUrl("cut"), false, ""},       // the same, held, then closed
       {FaultUrl("short"), false, ""},     // 5000 of 100000 announced bytes, then closed
@@ -93,7 +96,6 @@ TEST_F(WebFetchTest, OnlyAWholeSuccessfulBodyReplacesTheFile) {
       {e2e::FixtureUrl("/echo?status=500&body=server+error"), false, ""},
       {e2e::FixtureUrl("/web/lines"), true, "a\nb\n"},
       {e2e::FixtureUrl("/web/chunked"), true, "chunk-0chunk-1chunk-2"},
-      {e2e::FixtureUrl("/web/bytes?n=2000000"), true, Letters(149999)},  // the buffer filled
   };
   for (const Case& c : cases) {
     e2e::WriteFile(OutputPath(), "the old file");
