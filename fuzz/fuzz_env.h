@@ -96,6 +96,7 @@ class ScriptedRequest final : public HttpRequest {
     *got = static_cast<uint32_t>(take);
     return true;
   }
+  uint32_t StatusCode() override { return 200; }
 
  private:
   const Reply* reply_;
@@ -142,6 +143,7 @@ class FuzzEnv final : public EnvWrapper {
     *size = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  bool ValueExists(const char* name) override { return values.count(Folded(name)) > 0; }
   std::unique_ptr<HttpSession> OpenSession(const char*) override {
     return std::make_unique<ScriptedSession>(&reply);
   }

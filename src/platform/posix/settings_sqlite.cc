@@ -53,9 +53,27 @@ constexpr const char* kWriteValue =
     "INSERT INTO reg_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data";
 constexpr const char* kReadValue = "SELECT data FROM reg_values WHERE key = ?1 AND name = ?2";
+constexpr const char* kValueExists = "SELECT 1 FROM reg_values WHERE key = ?1 AND name = ?2";
 
 bool MakeFolder(const char* path) {
   return mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+// Makes path (kPathRoom bytes at most) and every missing folder above it, each with mode 0700
+// as the XDG rules ask.
+bool MakeFolders(const char* path) {
+  char partial[kPathRoom];
+  size_t length = strnlen(path, kPathRoom);
+  if (length == 0 || length >= kPathRoom) return false;
+  memcpy(partial, path, length + 1);
+  for (size_t i = 1; i < length; ++i) {
+    if (partial[i] != '/' || partial[i - 1] == '/') continue;
+    partial[i] = '\0';
+    bool made = MakeFolder(partial);
+    partial[i] = '/';
+    if (!made) return false;
+  }
+  return MakeFolder(partial);
 }
 
 // The folder that holds the settings folder: $XDG_CONFIG_HOME, else $HOME/.config. False when
@@ -78,7 +96,7 @@ bool ConfigBase(char* base) {
 // neither variable names a home for it or the folders cannot be made.
 bool PrepareDatabasePath(char* path) {
   char base[kPathRoom];
-  if (!ConfigBase(base) || !MakeFolder(base)) return false;
+  if (!ConfigBase(base) || !MakeFolders(base)) return false;
   int n = snprintf(path, kPathRoom, "%s/%s", base, kFolderName);
   if (n < 0 || n >= kPathRoom || !MakeFolder(path)) return false;
   n = snprintf(path, kPathRoom, "%s/%s/%s", base, kFolderName, kFileName);
@@ -228,6 +246,19 @@ bool SqliteQueryValue(const char* name, void* out, uint32_t* size) {
   }
   sqlite3_finalize(stmt);
   return ok;
+}
+
+bool SqliteValueExists(const char* name) {
+  ErrnoKeeper keep_errno;
+  Key key;
+  if (!key.is_open()) return false;
+  sqlite3_stmt* stmt = key.Prepare(kValueExists);
+  if (stmt == nullptr) return false;
+  sqlite3_bind_text(stmt, 1, kKeyName, -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
+  bool exists = Key::Step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return exists;
 }
 
 }  // namespace posix
