@@ -108,6 +108,7 @@ class ScriptedSession final : public HttpSession {
   explicit ScriptedSession(const Reply* reply) : reply_(reply) {}
   void SetConnectTimeout(uint32_t) override {}
   void SetReceiveTimeout(uint32_t) override {}
+  void SetTransferTimeout(uint32_t) override {}
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
     FUZZ_CHECK(url != nullptr && strlen(url) < (1u << 20));
     if (!reply_->open) return nullptr;
