@@ -138,6 +138,11 @@ class Env {
   virtual bool QueryValue(const char* name, void* out, uint32_t* size) = 0;
   // True when the value exists, whatever its size. Opens (and creates) the key.
   virtual bool ValueExists(const char* name) = 0;
+  // Why the last settings operation of the calling thread could not use the store (a key that
+  // cannot be opened or created, a database that is locked, damaged or unreadable): the text,
+  // cut to room - 1 characters, in out, and its length. 0 and the empty text when the store
+  // could be used; a value that is merely missing is no problem.
+  virtual uint32_t SettingsProblem(char* out, uint32_t room) = 0;
 
   // ---- HTTP ----
   // Opens an internet session with the given user agent; null when that fails.
@@ -178,6 +183,9 @@ class EnvWrapper : public Env {
     return target_->QueryValue(name, out, size);
   }
   bool ValueExists(const char* name) override { return target_->ValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    return target_->SettingsProblem(out, room);
+  }
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return target_->OpenSession(user_agent);
   }

@@ -235,6 +235,11 @@ class PosixEnv final : public Env {
   }
 
   bool ValueExists(const char* name) override { return posix::SqliteValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    if (room == 0) return 0;
+    snprintf(out, room, "%s", posix::SqliteLastProblem());
+    return static_cast<uint32_t>(strlen(out));
+  }
 
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return posix::OpenCurlSession(user_agent);

@@ -121,6 +121,9 @@ class WindowsEnv final : public Env {
   }
 
   bool ValueExists(const char* name) override { return win32::RegistryValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    return win32::RegistryProblem(out, room);
+  }
 
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return win32::OpenWinInetSession(user_agent);
