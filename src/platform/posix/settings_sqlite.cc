@@ -32,8 +32,9 @@ int64_t g_held_until_ms = 0;
 constexpr size_t kProblemRoom = 512;
 thread_local char t_problem[kProblemRoom];
 
+// A reason longer than the room is cut: the start of the path and the reason still tell.
 void SetProblem(const char* path, const char* why) {
-  snprintf(t_problem, sizeof(t_problem), "%s: %s", path, why);
+  if (snprintf(t_problem, sizeof(t_problem), "%s: %s", path, why) < 0) t_problem[0] = '\0';
 }
 
 int64_t NowMs() {
