@@ -48,6 +48,7 @@ class LogEnv final : public Env {
   bool SetValue(const char*, ValueType, const void*, uint32_t) override { return false; }
   bool QueryValue(const char*, void*, uint32_t*) override { return false; }
   std::unique_ptr<HttpSession> OpenSession(const char*) override { return nullptr; }
+  std::unique_ptr<Thread> StartThread(void (*)(void*), void*) override { return nullptr; }
 
   std::string temp;
   uint32_t pending = 0;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <new>
 
 #include "platform/posix/posix_parts.h"
 
@@ -66,20 +68,31 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// One GET on its own easy and multi handle. The body goes straight into the destination of
-// the read in progress; what a delivery brings beyond it waits in a pending piece (at most one
-// delivery of libcurl), and further deliveries pause the transfer until the next read, so a
-// long body is never read ahead.
+// A multi handle, shared by a session and its requests: its connection cache keeps the
+// connection of one request for the session's next. It goes with the last of them, so a
+// request may outlive its session.
+struct MultiHandle {
+  explicit MultiHandle(CURLM* m) : multi(m) {}
+  ~MultiHandle() { curl_multi_cleanup(multi); }
+  MultiHandle(const MultiHandle&) = delete;
+  MultiHandle& operator=(const MultiHandle&) = delete;
+  CURLM* const multi;
+};
+
+// One GET on its own easy handle, driven through the multi handle of its session. The body goes
+// straight into the destination of the read in progress; what a delivery brings beyond it
+// waits in a pending piece (at most one delivery of libcurl), and further deliveries pause the
+// transfer until the next read, so a long body is never read ahead.
 class CurlRequest final : public HttpRequest {
  public:
-  CurlRequest() = default;
+  explicit CurlRequest(std::shared_ptr<MultiHandle> multi)
+      : shared_multi_(std::move(multi)), multi_(shared_multi_->multi) {}
   CurlRequest(const CurlRequest&) = delete;
   CurlRequest& operator=(const CurlRequest&) = delete;
 
   ~CurlRequest() override {
-    if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+    if (added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
-    if (multi_ != nullptr) curl_multi_cleanup(multi_);
     free(pending_);
   }
 
@@ -101,8 +114,7 @@ class CurlRequest final : public HttpRequest {
     }
     *out = '\0';
     easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
-    if (easy_ == nullptr || multi_ == nullptr) {
+    if (easy_ == nullptr) {
       free(url);
       return false;
     }
@@ -123,7 +135,8 @@ class CurlRequest final : public HttpRequest {
               curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK;
     free(url);  // libcurl keeps its own copy
     if (!ok) return false;
-    return curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    return added_;
   }
 
   // Runs the transfer until the headers of the final response are in. False when no response
@@ -288,15 +301,17 @@ class CurlRequest final : public HttpRequest {
   void CollectDone() {
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
+      if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
       done_ = true;
       result_ = message->data.result;
       if (result_ == CURLE_OK) headers_done_ = true;
     }
   }
 
+  const std::shared_ptr<MultiHandle> shared_multi_;
+  CURLM* const multi_;
   CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
+  bool added_ = false;
   std::chrono::milliseconds receive_limit_{0};
   Clock::time_point last_data_{};
 
@@ -320,10 +335,11 @@ class CurlRequest final : public HttpRequest {
   CURLcode result_ = CURLE_OK;
 };
 
-// The settings of one internet session; every request gets its own curl handles.
+// The settings of one internet session and its multi handle, which keeps the connections of
+// its requests (one at a time) for the next.
 class CurlSession final : public HttpSession {
  public:
-  explicit CurlSession(const char* agent) {
+  CurlSession(const char* agent, std::shared_ptr<MultiHandle> multi) : multi_(std::move(multi)) {
     strncpy(agent_, agent, kAgentRoom - 1);
     agent_[kAgentRoom - 1] = '\0';
   }
@@ -338,7 +354,7 @@ class CurlSession final : public HttpSession {
   }
 
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
-    auto request = std::make_unique<CurlRequest>();
+    auto request = std::make_unique<CurlRequest>(multi_);
     if (!request->Start(url, agent_, connect_ms_, receive_ms_)) {
       errno = EINVAL;
       return nullptr;
@@ -348,6 +364,7 @@ class CurlSession final : public HttpSession {
   }
 
  private:
+  const std::shared_ptr<MultiHandle> multi_;
   char agent_[kAgentRoom];
   uint32_t connect_ms_ = 60000;
   uint32_t receive_ms_ = 60000;
@@ -360,8 +377,18 @@ std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent) {
     errno = ENOMEM;
     return nullptr;
   }
+  CURLM* multi = curl_multi_init();
+  std::shared_ptr<MultiHandle> shared;
+  if (multi != nullptr) {
+    shared.reset(new (std::nothrow) MultiHandle(multi));
+    if (shared == nullptr) curl_multi_cleanup(multi);
+  }
+  if (shared == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
   errno = 0;
-  return std::make_unique<CurlSession>(user_agent);
+  return std::make_unique<CurlSession>(user_agent, std::move(shared));
 }
 
 }  // namespace posix
