@@ -16,10 +16,18 @@ namespace win32 {
 
 namespace {
 
-// A request handle of WinINet. It is closed with its internet handle, never on its own.
+// A request handle of WinINet, closed when the request goes: WinINet hands its connection back
+// to its pool then, for the session's next request.
 class WinInetRequest final : public HttpRequest {
  public:
   explicit WinInetRequest(HINTERNET request) : request_(request) {}
+  ~WinInetRequest() override {
+    DWORD error = GetLastError();
+    InternetCloseHandle(request_);
+    SetLastError(error);
+  }
+  WinInetRequest(const WinInetRequest&) = delete;
+  WinInetRequest& operator=(const WinInetRequest&) = delete;
 
   bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) override {
     DWORD size = room;
