@@ -54,6 +54,14 @@ class HttpRequest {
   virtual bool Read(char* dst, uint32_t room, uint32_t* got) = 0;
 };
 
+// The most redirects one request follows; a further redirect gives no response.
+constexpr uint32_t kMaxRedirects = 20;
+
+// The statuses whose Location is followed.
+inline bool IsRedirectStatus(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // One internet session (WinINet's internet handle, a curl handle elsewhere).
 class HttpSession {
  public:
@@ -61,8 +69,13 @@ class HttpSession {
   virtual void SetConnectTimeout(uint32_t milliseconds) = 0;
   // A read that receives nothing for this long fails.
   virtual void SetReceiveTimeout(uint32_t milliseconds) = 0;
-  // Sends GET url: redirects followed, proxies from the system settings, certificates verified,
-  // no local web cache. Returns null when no HTTP response was obtained.
+  // A request still running this long after it was opened ends: a read then fails with the
+  // bytes that arrived. Where the platform cannot interrupt a wait, the bound is kept whenever
+  // data arrives and silence is ended by the receive timeout.
+  virtual void SetTransferTimeout(uint32_t milliseconds) = 0;
+  // Sends GET url: redirects to http and https followed (at most kMaxRedirects), proxies from
+  // the system settings, certificates verified, no local web cache. Returns null when no HTTP
+  // response was obtained, a redirect pointed elsewhere or the redirects did not end.
   virtual std::unique_ptr<HttpRequest> OpenUrl(const char* url) = 0;
 };
 
@@ -95,11 +108,23 @@ class Env {
   virtual bool RenameReplacing(const char* from, const char* to) = 0;
   // Calls fn with the name (without directory) of every file that matches pattern, a path
   // whose last component may hold '*' wildcards; names compare case-insensitively, as on
-  // Windows. Returns false when the search could not start.
+  // Windows. Returns false when the search could not start (the directory is missing); a
+  // search that matches nothing returns true.
   virtual bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
                             void* arg) = 0;
 
   // ---- pending system error ----
+  // The code of the last failed system step of this thread, as GetLastError keeps it on Windows
+  // (errno elsewhere); the log reports it after a named step. Calls that set it:
+  //   - OpenFile, RemoveFile, RenameReplacing and ForEachMatch when they fail: a non-zero code.
+  //     One that succeeds may still leave a code behind (Windows reports opening an existing
+  //     file with kCreate so, and the end of a search).
+  //   - File::Read and File::Write when they return -1.
+  //   - TempDirectory on Windows when the variable is missing.
+  //   - OpenSession, HttpSession::OpenUrl, HttpRequest::QueryRawHeaders and HttpRequest::Read:
+  //     a non-zero code when they fail; 0 after one that succeeds (WinINet's way, which the
+  //     POSIX client follows).
+  // SetValue, QueryValue and ErrorText leave it as it was.
   virtual uint32_t LastError() = 0;
   virtual void SetLastError(uint32_t code) = 0;
   // The system's text for code, at most room - 1 characters and a NUL. False when the system
@@ -121,6 +146,50 @@ class Env {
   // ---- threads ----
   // Runs fn(arg) on a new thread; null when none could be started.
   virtual std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) = 0;
+};
+
+// An Env that passes every call to another one, so that a test double overrides only the
+// calls it changes.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+
+  Env* target() const { return target_; }
+
+  uint32_t TempDirectory(char* out, uint32_t room) override {
+    return target_->TempDirectory(out, room);
+  }
+  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
+    return target_->OpenFile(path, mode);
+  }
+  bool RemoveFile(const char* path) override { return target_->RemoveFile(path); }
+  bool RenameReplacing(const char* from, const char* to) override {
+    return target_->RenameReplacing(from, to);
+  }
+  bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
+                    void* arg) override {
+    return target_->ForEachMatch(pattern, fn, arg);
+  }
+  uint32_t LastError() override { return target_->LastError(); }
+  void SetLastError(uint32_t code) override { target_->SetLastError(code); }
+  bool ErrorText(uint32_t code, char* out, uint32_t room) override {
+    return target_->ErrorText(code, out, room);
+  }
+  bool SetValue(const char* name, ValueType type, const void* data, uint32_t size) override {
+    return target_->SetValue(name, type, data, size);
+  }
+  bool QueryValue(const char* name, void* out, uint32_t* size) override {
+    return target_->QueryValue(name, out, size);
+  }
+  std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
+    return target_->OpenSession(user_agent);
+  }
+  std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) override {
+    return target_->StartThread(fn, arg);
+  }
+
+ private:
+  Env* const target_;
 };
 
 }  // namespace tnv

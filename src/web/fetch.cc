@@ -23,6 +23,7 @@ constexpr const char kSummaryFormat[] =
     "Test build 5 %s: Read %d. Bufsize=%d strlen=%d Symbols quoted=%d\r\n";
 
 uint32_t g_stall_limit_ms = kStallLimitMs;
+uint32_t g_fetch_limit_ms = kFetchLimitMs;
 
 // Copies the raw headers of request into *headers, a block of kHeaderBufferSize bytes
 // allocated on first use when null (HeaderBuffer is kept for the life of the library): at most
@@ -60,6 +61,7 @@ int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const cha
   if (session != nullptr) {
     session->SetConnectTimeout(kConnectTimeoutMs);
     session->SetReceiveTimeout(g_stall_limit_ms);
+    session->SetTransferTimeout(g_fetch_limit_ms);
   }
   log.LogLastError(3, "RP3: If you don't see RP4 then Tarnavo/Excel may be blocked by a firewall");
   std::unique_ptr<HttpRequest> request;
@@ -93,6 +95,8 @@ int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const cha
 }  // namespace
 
 void SetFetchStallLimit(uint32_t milliseconds) { g_stall_limit_ms = milliseconds; }
+
+void SetFetchTimeLimit(uint32_t milliseconds) { g_fetch_limit_ms = milliseconds; }
 
 int32_t CountChar(const char* text, char ch) {
   int32_t count = 0;

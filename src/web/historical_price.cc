@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/buffer_sizes.h"
 #include "support/csv_columns.h"
 #include "support/settings_store.h"
 #include "web/cache_file.h"
@@ -14,9 +15,8 @@ namespace tnv {
 
 namespace {
 
-constexpr uint32_t kUrlRoom = 512;       // the call buffer that holds the URL, then the result
-constexpr uint32_t kPageRoom = 150000;
-constexpr uint32_t kRequestSize = 252;   // the caller's buffer: positions 0 to 251
+constexpr uint32_t kUrlRoom = kCallBufferSize;  // holds the URL, then the result
+constexpr uint32_t kRequestSize = kResultBufferSize;  // the caller's buffer: positions 0 to 251
 constexpr int32_t kCellWidth = 20;
 constexpr int32_t kFieldsPerLine = 7;
 constexpr const char kAddressName[] = "URLHISTORY";

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "support/buffer_sizes.h"
 #include "web/cache_file.h"
 #include "web/fetch.h"
 #include "web/temp_cache.h"
@@ -13,8 +14,7 @@ namespace tnv {
 
 namespace {
 
-constexpr uint32_t kPageRoom = 150000;  // bytes of the scratch buffer that a page may use
-constexpr uint32_t kSpecSize = 252;     // the caller's buffer: positions 0 to 251
+constexpr uint32_t kSpecSize = kResultBufferSize;  // the caller's buffer: positions 0 to 251
 constexpr const char kNothingRead[] = "n/a";
 constexpr const char kNotFound[] = "N/A";
 

@@ -62,6 +62,7 @@ class ScriptedSession final : public HttpSession {
   explicit ScriptedSession(Script* script) : script_(script) {}
   void SetConnectTimeout(uint32_t) override {}
   void SetReceiveTimeout(uint32_t) override {}
+  void SetTransferTimeout(uint32_t) override {}
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
     script_->last_url = url;
     if (!script_->response) return nullptr;
@@ -72,28 +73,12 @@ class ScriptedSession final : public HttpSession {
   Script* script_;
 };
 
-// The real platform for files and errors, the script for HTTP.
-class ScriptedEnv final : public Env {
+// The real platform for files, the script for HTTP and the stored settings; no pending error.
+class ScriptedEnv final : public EnvWrapper {
  public:
-  explicit ScriptedEnv(Script* script) : script_(script) {}
-  uint32_t TempDirectory(char* out, uint32_t room) override {
-    return base_->TempDirectory(out, room);
-  }
-  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
-    return base_->OpenFile(path, mode);
-  }
-  bool RemoveFile(const char* path) override { return base_->RemoveFile(path); }
-  bool RenameReplacing(const char* from, const char* to) override {
-    return base_->RenameReplacing(from, to);
-  }
-  bool ForEachMatch(const char* pattern, void (*fn)(const char*, void*), void* arg) override {
-    return base_->ForEachMatch(pattern, fn, arg);
-  }
+  explicit ScriptedEnv(Script* script) : EnvWrapper(Env::Default()), script_(script) {}
   uint32_t LastError() override { return 0; }
   void SetLastError(uint32_t) override {}
-  bool ErrorText(uint32_t code, char* out, uint32_t room) override {
-    return base_->ErrorText(code, out, room);
-  }
   bool SetValue(const char*, ValueType, const void*, uint32_t) override { return false; }
   bool QueryValue(const char* name, void* out, uint32_t* size) override {
     auto it = script_->values.find(name);
@@ -112,7 +97,6 @@ class ScriptedEnv final : public Env {
   std::unique_ptr<Thread> StartThread(void (*)(void*), void*) override { return nullptr; }
 
  private:
-  Env* base_ = Env::Default();
   Script* script_;
 };
 

@@ -2,26 +2,16 @@
 
 #include <strings.h>
 
-#include "tnv/cli_args.h"
+#include "store/function_fields.h"
 
 namespace tnvcli {
 
 const std::vector<QuoteField>& AllQuoteFields() {
-  static const std::vector<QuoteField> kFields = {
-      {"LastPrice", 2},         {"Change", 3},          {"DayHigh", 4},
-      {"DayLow", 5},            {"Open", 6},            {"Volume", 7},
-      {"TradeTime", 8},         {"TradeDate", 9},       {"Ask", 10},
-      {"AvgDailyVolume", 11},   {"Bid", 12},            {"MarketCap", 13},
-      {"EarningsPerShare", 14}, {"Name", 15},           {"PriceEarnings", 16},
-      {"PrevClose", 17},        {"YearHigh", 18},       {"YearLow", 19},
-      {"ExtraO1", 20},          {"ExtraS3", 21},        {"Currency", 22},
-      {"DividendPerShare", 23}, {"DividendPayDate", 24}, {"DividendYield", 25},
-      {"ExDividendDate", 26},   {"LocalH", 27},         {"BidSize", 28},
-      {"AskSize", 29},          {"LocalN", 30},         {"LocalO", 31},
-      {"LocalP", 32},           {"Ebitda", 33},         {"LastTradeSize", 34},
-      {"PriceSales", 35},       {"PriceBook", 36},      {"PegRatio", 37},
-      {"PriceEpsCurrentYear", 38}, {"PriceEpsNextYear", 39}, {"TickerTrend", 40},
-      {"TargetPrice1y", 41},    {"Exchange", 42}};
+  static const std::vector<QuoteField> kFields = [] {
+    std::vector<QuoteField> fields;
+    for (const tnv::FunctionField& f : tnv::kFunctionFields) fields.push_back({f.name, f.number});
+    return fields;
+  }();
   return kFields;
 }
 
@@ -38,8 +28,8 @@ bool ParseFieldList(const std::string& list, std::vector<QuoteField>* fields, st
       fields->insert(fields->end(), AllQuoteFields().begin(), AllQuoteFields().end());
       continue;
     }
-    long number = 0;
-    bool is_number = ParseInt(name, 2, 42, &number);
+    bool is_number = name.find_first_not_of("0123456789") == std::string::npos;
+    long number = is_number && name.size() <= 2 ? std::stol(name) : 0;
     bool found = false;
     for (const QuoteField& f : AllQuoteFields()) {
       if (is_number ? f.number == number : strcasecmp(f.name, name.c_str()) == 0) {

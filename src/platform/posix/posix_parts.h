@@ -1,5 +1,5 @@
-// The pieces of PosixEnv that live in files of their own: the libcurl HTTP client and the
-// SQLite emulation of the settings key.
+// The piece of PosixEnv that lives in a file of its own: the libcurl HTTP client. (The SQLite
+// emulation of the settings key has its own header, platform/posix/settings_sqlite.h.)
 #ifndef TNV_PLATFORM_POSIX_POSIX_PARTS_H_
 #define TNV_PLATFORM_POSIX_POSIX_PARTS_H_
 
@@ -11,9 +11,6 @@ namespace tnv {
 namespace posix {
 
 std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent);
-
-bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size);
-bool SqliteQueryValue(const char* name, void* out, uint32_t* size);
 
 }  // namespace posix
 }  // namespace tnv

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/posix_parts.h"
+#include "platform/posix/settings_sqlite.h"
 
 namespace tnv {
 namespace posix {

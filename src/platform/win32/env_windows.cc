@@ -119,7 +119,8 @@ class WindowsEnv final : public Env {
                     void* arg) override {
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    // ERROR_FILE_NOT_FOUND: the search ran and matched nothing.
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     WindowsSearch search(h);
     do {
       fn(data.cFileName, arg);
