@@ -71,6 +71,7 @@ std::string RefreshLog(const char* in_flight, std::string* last_url) {
   *last_url = script.last_url;
   std::string written = ReadAllOf(path);
   remove(path.c_str());
+  delete[] fetcher.HeaderBuffer;  // kept for the life of the library, not of this test
   return written;
 }
 
