@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -66,14 +67,28 @@ int ErrnoOf(CURLcode code) {
 }
 
 // A multi handle, shared by a session and its requests: its connection cache keeps the
-// connection of one request for the session's next. It goes with the last of them, so a
-// request may outlive its session.
-struct MultiHandle {
-  explicit MultiHandle(CURLM* m) : multi(m) {}
-  ~MultiHandle() { curl_multi_cleanup(multi); }
+// connection of one request for the session's next. Counted: it goes with the last of them, so
+// a request may outlive its session.
+class MultiHandle {
+ public:
+  explicit MultiHandle(CURLM* multi) : multi_(multi) {}
   MultiHandle(const MultiHandle&) = delete;
   MultiHandle& operator=(const MultiHandle&) = delete;
-  CURLM* const multi;
+
+  CURLM* multi() const { return multi_; }
+  MultiHandle* Ref() {
+    users_.fetch_add(1);
+    return this;
+  }
+  void Unref() {
+    if (users_.fetch_sub(1) == 1) delete this;
+  }
+
+ private:
+  ~MultiHandle() { curl_multi_cleanup(multi_); }
+
+  CURLM* const multi_;
+  std::atomic<int> users_{1};
 };
 
 // One GET on its own easy handle, driven through the multi handle of its session. The body goes
@@ -82,8 +97,7 @@ struct MultiHandle {
 // transfer until the next read, so a long body is never read ahead.
 class CurlRequest final : public HttpRequest {
  public:
-  explicit CurlRequest(std::shared_ptr<MultiHandle> multi)
-      : shared_multi_(std::move(multi)), multi_(shared_multi_->multi) {}
+  explicit CurlRequest(MultiHandle* shared) : shared_multi_(shared->Ref()), multi_(shared->multi()) {}
   CurlRequest(const CurlRequest&) = delete;
   CurlRequest& operator=(const CurlRequest&) = delete;
 
@@ -91,6 +105,7 @@ class CurlRequest final : public HttpRequest {
     if (added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
     free(pending_);
+    shared_multi_->Unref();
   }
 
   bool Start(const char* raw_url, const char* agent, uint32_t connect_ms, uint32_t receive_ms,
@@ -313,7 +328,7 @@ class CurlRequest final : public HttpRequest {
     }
   }
 
-  const std::shared_ptr<MultiHandle> shared_multi_;
+  MultiHandle* const shared_multi_;
   CURLM* const multi_;
   CURL* easy_ = nullptr;
   bool added_ = false;
@@ -345,10 +360,13 @@ class CurlRequest final : public HttpRequest {
 // its requests (one at a time) for the next.
 class CurlSession final : public HttpSession {
  public:
-  CurlSession(const char* agent, std::shared_ptr<MultiHandle> multi) : multi_(std::move(multi)) {
+  CurlSession(const char* agent, MultiHandle* multi) : multi_(multi) {
     strncpy(agent_, agent, kAgentRoom - 1);
     agent_[kAgentRoom - 1] = '\0';
   }
+  ~CurlSession() override { multi_->Unref(); }
+  CurlSession(const CurlSession&) = delete;
+  CurlSession& operator=(const CurlSession&) = delete;
 
   void SetConnectTimeout(uint32_t milliseconds) override {
     connect_ms_ = milliseconds;
@@ -374,7 +392,7 @@ class CurlSession final : public HttpSession {
   }
 
  private:
-  const std::shared_ptr<MultiHandle> multi_;
+  MultiHandle* const multi_;
   char agent_[kAgentRoom];
   uint32_t connect_ms_ = 60000;
   uint32_t receive_ms_ = 60000;
@@ -389,9 +407,9 @@ std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent) {
     return nullptr;
   }
   CURLM* multi = curl_multi_init();
-  std::shared_ptr<MultiHandle> shared;
+  MultiHandle* shared = nullptr;
   if (multi != nullptr) {
-    shared.reset(new (std::nothrow) MultiHandle(multi));
+    shared = new (std::nothrow) MultiHandle(multi);
     if (shared == nullptr) curl_multi_cleanup(multi);
   }
   if (shared == nullptr) {
@@ -399,7 +417,7 @@ std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent) {
     return nullptr;
   }
   errno = 0;
-  return std::make_unique<CurlSession>(user_agent, std::move(shared));
+  return std::make_unique<CurlSession>(user_agent, shared);
 }
 
 }  // namespace posix
