@@ -65,7 +65,6 @@ class CQuoteFeed {
   void BuildRequestUrl();
 
   CSettingsStore* Settings;
-  CFetcher* Fetcher;
   CSymbolTable* Table;
   char RequestUrl[kTextSize] = {};
   int32_t Cursor = 0;
