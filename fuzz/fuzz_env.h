@@ -107,6 +107,7 @@ class ScriptedSession final : public HttpSession {
   explicit ScriptedSession(const Reply* reply) : reply_(reply) {}
   void SetConnectTimeout(uint32_t) override {}
   void SetReceiveTimeout(uint32_t) override {}
+  void SetTransferTimeout(uint32_t) override {}
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
     FUZZ_CHECK(url != nullptr && strlen(url) < (1u << 20));
     if (!reply_->open) return nullptr;
@@ -155,6 +156,8 @@ class FuzzEnv final : public Env {
   std::unique_ptr<HttpSession> OpenSession(const char*) override {
     return std::make_unique<ScriptedSession>(&reply);
   }
+  // One input at a time: work meant for a thread runs on the caller's.
+  std::unique_ptr<Thread> StartThread(void (*)(void*), void*) override { return nullptr; }
 
   Reply reply;
   std::map<std::string, std::string> values;  // upper-case name -> stored bytes
