@@ -96,6 +96,7 @@ class ScriptedRequest final : public HttpRequest {
     *got = static_cast<uint32_t>(take);
     return true;
   }
+  uint32_t StatusCode() override { return 200; }
 
  private:
   const Reply* reply_;
@@ -119,21 +120,10 @@ class ScriptedSession final : public HttpSession {
 };
 
 // Real files and temporary directory, settings in memory, HTTP from `reply`.
-class FuzzEnv final : public Env {
+class FuzzEnv final : public EnvWrapper {
  public:
-  uint32_t TempDirectory(char* out, uint32_t room) override {
-    return base_->TempDirectory(out, room);
-  }
-  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
-    return base_->OpenFile(path, mode);
-  }
-  bool RemoveFile(const char* path) override { return base_->RemoveFile(path); }
-  bool RenameReplacing(const char* from, const char* to) override {
-    return base_->RenameReplacing(from, to);
-  }
-  bool ForEachMatch(const char* pattern, void (*fn)(const char*, void*), void* arg) override {
-    return base_->ForEachMatch(pattern, fn, arg);
-  }
+  FuzzEnv() : EnvWrapper(Env::Default()) {}
+
   uint32_t LastError() override { return 0; }
   void SetLastError(uint32_t) override {}
   bool ErrorText(uint32_t, char* out, uint32_t room) override {
@@ -153,6 +143,7 @@ class FuzzEnv final : public Env {
     *size = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  bool ValueExists(const char* name) override { return values.count(Folded(name)) > 0; }
   std::unique_ptr<HttpSession> OpenSession(const char*) override {
     return std::make_unique<ScriptedSession>(&reply);
   }
@@ -170,8 +161,6 @@ class FuzzEnv final : public Env {
     }
     return s;
   }
-
-  Env* base_ = Env::Default();
 };
 
 // Makes a private folder the temporary directory and the current directory of the process,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_env.h"
+#include "support/buffer_sizes.h"
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-constexpr size_t kRequestSize = 252;
-constexpr size_t kScratchSize = 150005;
-constexpr size_t kCallBufferSize = 512;
+constexpr size_t kRequestSize = tnv::kResultBufferSize;
 constexpr size_t kCellWidth = 20;
 
 tnv::fuzz::FuzzEnv* g_env;
@@ -27,8 +26,8 @@ tnv::CFetcher* g_fetcher;
 tnv::CTempCache* g_temp_cache;
 
 std::string Cell(const std::vector<char>& request, const std::string& symbol) {
-  std::vector<char> scratch(kScratchSize);
-  std::vector<char> call_buffer(kCallBufferSize);
+  std::vector<char> scratch(tnv::kScratchSize);
+  std::vector<char> call_buffer(tnv::kCallBufferSize);
   const char* cell = tnv::HistoricalPrice(g_env, *g_settings, *g_fetcher, *g_temp_cache,
                                           symbol.c_str(), request.data(), scratch.data(),
                                           call_buffer.data());
@@ -54,10 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tnv::fuzz::Input input(data, size);
   const std::string request_bytes = input.Fixed(kRequestSize);
   const std::string symbol = input.Line();
-  std::string address = input.Line();
-  // A stored address that fills the library's 512-byte buffer is not yet read with a bound;
-  // the cut goes once every read of a stored value is bounded.
-  if (address.size() > 511) address.resize(511);
+  const std::string address = input.Line();
   const std::string csv = input.Rest();
   g_env->values.clear();
   if (!address.empty()) g_env->SetValue("URLHISTORY", tnv::kValueString, address.data(),

@@ -10,6 +10,7 @@
 #include "fuzz_env.h"
 #include "store/symbol_table.h"
 #include "support/settings_record.h"
+#include "support/settings_reply_fields.h"
 
 namespace {
 

@@ -26,10 +26,11 @@ void TakeField(char* work, const char* text, int32_t index) {
   ExtractTabFieldLimited(work, kWorkSize, text, index, kReplySeparator);
 }
 
-// The stored URLSETTINGS when it can be read, is not empty and fits; else the default.
+// The stored URLSETTINGS when it can be read (a text that fits) and is not empty; else the
+// default.
 const char* SettingsUrl(CSettingsStore& settings, char* url) {
   if (!settings.ReadValue(kSettingsUrlValue, url, kUrlSize, false)) return kDefaultSettingsUrl;
-  if (url[0] == '\0' || strnlen(url, kUrlSize) == kUrlSize) return kDefaultSettingsUrl;
+  if (url[0] == '\0') return kDefaultSettingsUrl;
   return url;
 }
 

@@ -5,9 +5,9 @@
 // QuoteSourceUrl, and unscrambled afresh for every request. It starts as the built-in URL; a
 // value stored under "0x35f0" replaces it whenever it can be read (at construction and at the
 // start of every refresh). Each request is the base URL followed directly by the batch's
-// symbols joined by "+". Up to BatchesInFlight() requests are in flight at once; their replies
-// are taken in batch order, so the table, the cache file and the log come out as they do from
-// one request after the other.
+// symbols, each escaped for the URL (web/symbol_escape.h), joined by "+". Up to
+// BatchesInFlight() requests are in flight at once; their replies are taken in batch order, so
+// the table, the cache file and the log come out as they do from one request after the other.
 #ifndef TNV_FEEDS_QUOTE_FEED_H_
 #define TNV_FEEDS_QUOTE_FEED_H_
 

@@ -29,13 +29,15 @@ class File {
   virtual int32_t Write(const void* src, uint32_t n) = 0;
 };
 
-// Open modes; combine with |. Every file is opened for reading and writing.
+// Open modes; combine with |. Every file is opened for reading and writing; where the
+// platform allows, a symbolic link in place of the file is never followed (the open fails).
 enum FileMode : unsigned {
   kOpenExisting = 0,  // fails when the file is missing
   kCreate = 1u << 0,  // created when missing, readable and writable by its owner
   kTruncate = 1u << 1,
   kAppend = 1u << 2,  // every write lands at the end of the file
   kText = 1u << 3,    // text-mode reads (see File::Read); binary otherwise
+  kExclusive = 1u << 4,  // with kCreate: fails when the name exists already
 };
 
 // The HTTP response of one request whose headers have arrived; the body is read in pieces.
@@ -50,8 +52,12 @@ class HttpRequest {
   virtual bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) = 0;
   // Reads at most room body bytes into dst and stores the count in *got. Returns true with
   // *got 0 at the end of the body or when room is 0; false when the read failed (a transfer
-  // that stalled past the receive timeout, a connection reset).
+  // that stalled past the receive timeout, a connection reset, a connection that ended before
+  // the announced length or the last chunk).
   virtual bool Read(char* dst, uint32_t room, uint32_t* got) = 0;
+  // The status code of the final response (200, 404, ...); 0 when it cannot be told. Leaves
+  // the pending system error as it was.
+  virtual uint32_t StatusCode() = 0;
 };
 
 // The most redirects one request follows; a further redirect gives no response.
@@ -138,6 +144,13 @@ class Env {
   // Reads a value. *size holds the room of out on entry and the data size on success. False
   // when the key cannot be opened, the value is missing or its data is larger than the room.
   virtual bool QueryValue(const char* name, void* out, uint32_t* size) = 0;
+  // True when the value exists, whatever its size. Opens (and creates) the key.
+  virtual bool ValueExists(const char* name) = 0;
+  // Why the last settings operation of the calling thread could not use the store (a key that
+  // cannot be opened or created, a database that is locked, damaged or unreadable): the text,
+  // cut to room - 1 characters, in out, and its length. 0 and the empty text when the store
+  // could be used; a value that is merely missing is no problem.
+  virtual uint32_t SettingsProblem(char* out, uint32_t room) = 0;
 
   // ---- HTTP ----
   // Opens an internet session with the given user agent; null when that fails.
@@ -180,6 +193,10 @@ class EnvWrapper : public Env {
   }
   bool QueryValue(const char* name, void* out, uint32_t* size) override {
     return target_->QueryValue(name, out, size);
+  }
+  bool ValueExists(const char* name) override { return target_->ValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    return target_->SettingsProblem(out, room);
   }
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return target_->OpenSession(user_agent);

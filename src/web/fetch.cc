@@ -47,12 +47,14 @@ void CaptureHeaders(char** target, HttpRequest* request) {
 }
 
 // The steps of one fetch, with the trace in log. The headers go to *headers (see
-// CaptureHeaders); *unreachable tells that the URL could not be opened. With kept, the session
-// it holds is used (and opened when there is none yet) and stays open; otherwise the fetch
-// opens its own.
+// CaptureHeaders); *unreachable tells that the URL could not be opened, *outcome how the
+// transfer ended. With kept, the session it holds is used (and opened when there is none yet)
+// and stays open; otherwise the fetch opens its own.
 int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const char* url,
-              char* buffer, uint32_t size, char** headers, bool* unreachable) {
+              char* buffer, uint32_t size, char** headers, bool* unreachable,
+              FetchOutcome* outcome) {
   *unreachable = false;
+  *outcome = FetchOutcome();
   log.LogText(3, "RP1");
   std::unique_ptr<HttpSession> own;
   std::unique_ptr<HttpSession>& session = kept != nullptr ? *kept : own;
@@ -74,10 +76,11 @@ int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const cha
   }
   log.LogText(3, "RP5");
   CaptureHeaders(headers, request.get());
+  outcome->status = request->StatusCode();
   if (size == 0) return 0;
   memset(buffer, 0, size);
   log.LogLastError(3, "RP6");
-  int32_t n = ReadAll(log, request.get(), buffer, size - 1);
+  int32_t n = ReadAll(log, request.get(), buffer, size - 1, &outcome->complete);
   log.LogLastError(3, "RP7");
   buffer[n] = '\0';
 
@@ -106,13 +109,14 @@ int32_t CountChar(const char* text, char ch) {
   return count;
 }
 
-int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room) {
+int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room, bool* complete) {
   uint32_t total = 0;
   char* position = buffer;
+  bool ok = true;
   for (;;) {
     log.LogText(3, "INR1 If you don't see INR2 then check your firewall");
     uint32_t got = 0;
-    bool ok = request->Read(position, room, &got);
+    ok = request->Read(position, room, &got);
     if (got > room) got = room;
     log.LogLastError(3, "INR2");
     total += got;
@@ -121,6 +125,7 @@ int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room) {
     if (!ok || got == 0) break;
   }
   log.LogText(3, "INR4");
+  if (complete != nullptr) *complete = ok;
   return static_cast<int32_t>(total);
 }
 
@@ -129,10 +134,13 @@ CFetchSession::~CFetchSession() = default;
 
 void CFetchSession::Close() { session_.reset(); }
 
-int32_t CFetcher::FetchUrl(CFetchSession* kept, const char* url, char* buffer, uint32_t size) {
+int32_t CFetcher::FetchUrl(CFetchSession* kept, const char* url, char* buffer, uint32_t size,
+                           FetchOutcome* outcome) {
   bool unreachable = false;
+  FetchOutcome ended;
   int32_t n = Fetch(env_, *log_, kept != nullptr ? &kept->session_ : nullptr, url, buffer, size,
-                    &HeaderBuffer, &unreachable);
+                    &HeaderBuffer, &unreachable, &ended);
+  if (outcome != nullptr) *outcome = ended;
   if (unreachable) LastMessage = kServerUnreachable;
   return n;
 }
@@ -145,8 +153,9 @@ CHeldFetch::CHeldFetch(CFetcher* fetcher)
 int32_t CHeldFetch::Run(CFetchSession* kept, const char* url, char* buffer, uint32_t size) {
   char* headers = headers_;
   headers_[0] = '\0';
+  FetchOutcome ended;
   int32_t n = Fetch(fetcher_->env(), log_, kept != nullptr ? &kept->session_ : nullptr, url,
-                    buffer, size, &headers, &unreachable_);
+                    buffer, size, &headers, &unreachable_, &ended);
   opened_ = !unreachable_;
   return n;
 }

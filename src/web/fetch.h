@@ -22,6 +22,14 @@ constexpr uint32_t kFetchLimitMs = 120000;
 extern const char kServerUnreachable[];
 extern const char kFetchUserAgent[];
 
+// How a fetch ended, for the callers that keep what they fetched.
+struct FetchOutcome {
+  uint32_t status = 0;    // of the final response; 0 when none was obtained
+  bool complete = false;  // the whole body arrived, or as much of it as the buffer holds
+  // A complete body under a success (2xx) status.
+  bool Succeeded() const { return complete && status >= 200 && status <= 299; }
+};
+
 // An internet session kept across fetches, so that they reuse its connections: opened by the
 // first fetch made through it, closed when it goes. One fetch at a time goes through it.
 class CFetchSession {
@@ -47,12 +55,14 @@ class CFetcher {
   CFetcher& operator=(const CFetcher&) = delete;
 
   // GET url into buffer (size bytes): the body, at most size - 1 bytes, then zero bytes up to
-  // size. Returns the number of body bytes; 0 when nothing was fetched. Without a kept
-  // session, the fetch opens an internet session of its own and closes it again.
-  int32_t FetchUrl(const char* url, char* buffer, uint32_t size) {
-    return FetchUrl(nullptr, url, buffer, size);
+  // size. Returns the number of body bytes; 0 when nothing was fetched. With outcome, also
+  // tells how the transfer ended. Without a kept session, the fetch opens an internet session
+  // of its own and closes it again.
+  int32_t FetchUrl(const char* url, char* buffer, uint32_t size, FetchOutcome* outcome = nullptr) {
+    return FetchUrl(nullptr, url, buffer, size, outcome);
   }
-  int32_t FetchUrl(CFetchSession* kept, const char* url, char* buffer, uint32_t size);
+  int32_t FetchUrl(CFetchSession* kept, const char* url, char* buffer, uint32_t size,
+                   FetchOutcome* outcome = nullptr);
 
   Env* env() const { return env_; }
   CLog* log() const { return log_; }
@@ -94,8 +104,10 @@ class CHeldFetch {
 
 // Reads the body of request into buffer, at most room bytes, and returns the number read. A
 // read of 0 bytes ends it (the end of the body, or the room used up); so does a failed read,
-// with the bytes received until then.
-int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room);
+// with the bytes received until then. With complete, tells whether it ended without a failed
+// read.
+int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room,
+                bool* complete = nullptr);
 
 // The number of bytes equal to ch in the NUL-terminated text.
 int32_t CountChar(const char* text, char ch);

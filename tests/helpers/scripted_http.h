@@ -25,6 +25,7 @@ struct Script {
   std::string body;
   uint32_t piece = 1u << 30;
   bool fail_at_end = false;
+  uint32_t status = 200;
   uint32_t reads = 0;     // counted
   uint32_t sessions = 0;  // counted
   std::string last_url;
@@ -51,6 +52,7 @@ class ScriptedRequest final : public HttpRequest {
     *got = static_cast<uint32_t>(take);
     return !(take == 0 && room > 0 && script_->fail_at_end);
   }
+  uint32_t StatusCode() override { return script_->status; }
 
  private:
   Script* script_;
@@ -87,6 +89,7 @@ class ScriptedEnv final : public EnvWrapper {
     *size = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  bool ValueExists(const char* name) override { return script_->values.count(name) > 0; }
   std::unique_ptr<HttpSession> OpenSession(const char* agent) override {
     EXPECT_STREQ(agent, kFetchUserAgent);
     ++script_->sessions;

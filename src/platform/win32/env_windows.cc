@@ -102,6 +102,7 @@ class WindowsEnv final : public Env {
   std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
     int flags = _O_RDWR | ((mode & kText) ? _O_TEXT : _O_BINARY);
     if (mode & kCreate) flags |= _O_CREAT;
+    if ((mode & kCreate) && (mode & kExclusive)) flags |= _O_EXCL;
     if (mode & kTruncate) flags |= _O_TRUNC;
     if (mode & kAppend) flags |= _O_APPEND;
     int fd = _open(path, flags, _S_IREAD | _S_IWRITE);
@@ -150,6 +151,11 @@ class WindowsEnv final : public Env {
 
   bool QueryValue(const char* name, void* out, uint32_t* size) override {
     return win32::RegistryQueryValue(name, out, size);
+  }
+
+  bool ValueExists(const char* name) override { return win32::RegistryValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    return win32::RegistryProblem(out, room);
   }
 
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
