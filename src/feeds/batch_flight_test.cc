@@ -27,7 +27,8 @@ TEST(BatchesInFlightTest, StoredTextGivesTheNumberInFlight) {
       {"08", 8},
       {"0", 1},
       {"9", 8},
-      {"99999999999999999999", 8},
+      {"999999999999", 8},
+      {"99999999999999999999", kDefaultBatchesInFlight},  // longer than any number of batches
       {"", kDefaultBatchesInFlight},
       {"-3", kDefaultBatchesInFlight},
       {" 2", kDefaultBatchesInFlight},

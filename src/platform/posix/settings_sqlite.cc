@@ -33,7 +33,8 @@ constexpr size_t kProblemRoom = 512;
 thread_local char t_problem[kProblemRoom];
 
 void SetProblem(const char* path, const char* why) {
-  snprintf(t_problem, sizeof(t_problem), "%s: %s", path, why);
+  // The path cut so that the reason always fits beside it.
+  snprintf(t_problem, sizeof(t_problem), "%.380s: %.120s", path, why);
 }
 
 int64_t NowMs() {
