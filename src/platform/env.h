@@ -85,6 +85,14 @@ class HttpSession {
   virtual std::unique_ptr<HttpRequest> OpenUrl(const char* url) = 0;
 };
 
+// A thread started by Env::StartThread. Join waits until it has ended; a thread that was not
+// joined is joined when its object goes, so none outlives its owner.
+class Thread {
+ public:
+  virtual ~Thread() = default;
+  virtual void Join() = 0;
+};
+
 // Value types of the settings store, numbered as the registry numbers them.
 enum ValueType : uint32_t { kValueString = 1, kValueBinary = 3 };
 
@@ -147,6 +155,10 @@ class Env {
   // ---- HTTP ----
   // Opens an internet session with the given user agent; null when that fails.
   virtual std::unique_ptr<HttpSession> OpenSession(const char* user_agent) = 0;
+
+  // ---- threads ----
+  // Runs fn(arg) on a new thread; null when none could be started.
+  virtual std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) = 0;
 };
 
 // An Env that passes every call to another one, so that a test double overrides only the
@@ -188,6 +200,9 @@ class EnvWrapper : public Env {
   }
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return target_->OpenSession(user_agent);
+  }
+  std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) override {
+    return target_->StartThread(fn, arg);
   }
 
  private:
