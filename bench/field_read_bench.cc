@@ -14,7 +14,7 @@ std::vector<std::string> FillTable() {
   tnv::Globals& g = tnv::TheGlobals();
   char buffer[tnv::kResultBufferSize];
   TNVMain(-1, nullptr, buffer);  // the first call's initialisation, out of the measurement
-  g.context.SetLogLevel(0);
+  g.context.log.SetLogLevel(0);
   g.table.ClearTable();
   std::vector<std::string> symbols;
   std::string list;

@@ -9,11 +9,13 @@
 #include <string>
 #include <thread>
 
-#include "api/context.h"
 #include "feeds/quote_feed.h"
 #include "fixtures/feed_values.h"
 #include "platform/env.h"
 #include "store/symbol_table.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+#include "web/fetch.h"
 
 namespace {
 
@@ -74,17 +76,20 @@ void BM_Refresh5000(benchmark::State& state) {
   }
   setenv("XDG_CONFIG_HOME", folder, 1);
   QuoteService service;
-  tnv::CContext context(tnv::Env::Default());
-  context.SetLogLevel(0);
+  tnv::Env* env = tnv::Env::Default();
+  tnv::CLog log(env);
+  log.SetLogLevel(0);
+  tnv::CSettingsStore settings(env);
+  tnv::CFetcher fetcher(env, &log);
   std::string url = "http://127.0.0.1:" + std::to_string(service.port()) +
                     "/q?f=sl1c1vnm2c4d1t1o0p&s=";
   url.append(50, '\0');
-  context.WriteScrambled("0x35f0", url.data(), static_cast<uint32_t>(url.size()));
-  tnv::CSymbolTable table(tnv::Env::Default());
+  settings.WriteScrambled("0x35f0", url.data(), static_cast<uint32_t>(url.size()));
+  tnv::CSymbolTable table(env);
   std::string list;
   for (int i = 0; i < tnv::CSymbolTable::kCapacity; ++i) list += "SYM" + std::to_string(i) + ",";
   table.ParseSymbolList(list.c_str());
-  tnv::CQuoteFeed feed(&context, &table);
+  tnv::CQuoteFeed feed(&settings, &fetcher, &table);
   const long rss_before = MaxRssKb();
   for (auto _ : state) {
     if (!feed.RefreshQuotes()) state.SkipWithError("refresh failed");

@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit tests and the end-to-end tests against
-# libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), and the end-to-end
-# tests against Tarnavo3.dll under Wine.
+# libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests
+# against Tarnavo3.dll under Wine, and the native tests once more in the optimised Release build
+# (with the benchmarks built, as the README builds them).
+#   test.sh            everything
+#   test.sh --native   only the sanitizer build and its tests: no cross build, no Wine, no
+#                      Release build
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TNV_BUILD_DIR:-$root/build}
 jobs=$(nproc)
+native=0
+case "${1:-}" in
+  "") ;;
+  --native) native=1 ;;
+  *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
+esac
 
-cmake -S "$root" -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build/win32" -j"$jobs"
+win32_dir=""
+if [ "$native" = 0 ]; then
+  win32_dir="$build/win32"
+  cmake -S "$root" -B "$win32_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release > /dev/null
+  cmake --build "$win32_dir" -j"$jobs"
+fi
 
 cmake -S "$root" -B "$build/test" -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON \
-      -DTNV_WIN32_BUILD_DIR="$build/win32" > /dev/null
+      -DTNV_WIN32_BUILD_DIR="$win32_dir" > /dev/null
 cmake --build "$build/test" -j"$jobs"
-
 ctest --test-dir "$build/test" --output-on-failure
+
+if [ "$native" = 0 ]; then
+  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DTNV_BUILD_BENCH=ON \
+        -DTNV_BUILD_TESTS=ON > /dev/null
+  cmake --build "$build/release" -j"$jobs"
+  ctest --test-dir "$build/release" --output-on-failure
+fi

@@ -4,7 +4,7 @@
 
 #include "api/globals.h"
 #include "support/settings_record.h"
-#include "support/settings_reply.h"
+#include "api/settings_reply.h"
 
 namespace tnv {
 
@@ -28,19 +28,19 @@ const DefaultUrl kDefaultUrls[] = {
 
 void FirstCallInit(Globals& globals) {
   CContext& context = globals.context;
-  for (const DefaultUrl& value : kDefaultUrls) context.DefaultIfMissing(value.name, value.url);
+  for (const DefaultUrl& value : kDefaultUrls) context.settings.DefaultIfMissing(value.name, value.url);
   LoadSettingsRecord(context);
   ApplySettingsReply(context, globals.table, globals.local_feed);
   // Of the stored record only the level is applied here; the switches wait for a reply.
-  context.SetLogLevel(static_cast<signed char>(context.SettingsRecord[kRecordLogLevel]));
+  context.log.SetLogLevel(static_cast<signed char>(context.SettingsRecord[kRecordLogLevel]));
   char line[64];
   snprintf(line, sizeof(line), "Build 3001\r\nLogging level %d",
-           static_cast<int>(context.GetLogLevel()));
-  context.LogText(1, line);
-  context.LogText(3, "I1");
-  context.CleanTempCache('t');
-  context.CleanTempCache('r');
-  context.LogText(3, "I2");
+           static_cast<int>(context.log.GetLogLevel()));
+  context.log.LogText(1, line);
+  context.log.LogText(3, "I1");
+  context.temp_cache.CleanTempCache('t');
+  context.temp_cache.CleanTempCache('r');
+  context.log.LogText(3, "I2");
 }
 
 }  // namespace tnv

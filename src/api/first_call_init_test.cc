@@ -7,7 +7,7 @@
 
 #include "api/globals.h"
 #include "platform/env.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 #include "support/settings_record.h"
 
 namespace tnv {
@@ -18,11 +18,11 @@ class FirstCallInitTest : public FreshSettingsTest {
   void SetUp() override {
     FreshSettingsTest::SetUp();
     // No settings service: a port where nothing listens.
-    CContext(Env::Default()).WriteString("URLSETTINGS", "http://127.0.0.1:9/settings");
+    CSettingsStore(Env::Default()).WriteString("URLSETTINGS", "http://127.0.0.1:9/settings");
   }
-  std::string Stored(CContext& context, const char* name) {
+  std::string Stored(CSettingsStore& settings, const char* name) {
     char out[1020];
-    if (!context.ReadValue(name, out, sizeof(out), false)) return "<missing>";
+    if (!settings.ReadValue(name, out, sizeof(out), false)) return "<missing>";
     return out;
   }
 };
@@ -40,15 +40,15 @@ TEST_F(FirstCallInitTest, WritesDefaultsAndTheDefaultRecordWithoutAService) {
       {"URLHELP", "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help"},
       {"URLLOOKUP", "https://finance.yahoo.com/q?s="},
   };
-  for (const Expected& e : defaults) EXPECT_EQ(Stored(g.context, e.name), e.url);
-  EXPECT_EQ(g.context.GetLogLevel(), 0);
+  for (const Expected& e : defaults) EXPECT_EQ(Stored(g.context.settings, e.name), e.url);
+  EXPECT_EQ(g.context.log.GetLogLevel(), 0);
   EXPECT_EQ(memcmp(g.context.SettingsRecord + kRecordTimeText, "00:00:00", 8), 0);
-  EXPECT_NE(Stored(g.context, "0x082b"), "<missing>");
-  EXPECT_STREQ(g.context.LastMessage, "Server unreachable. Check Internet connection.");
+  EXPECT_NE(Stored(g.context.settings, "0x082b"), "<missing>");
+  EXPECT_STREQ(g.context.fetcher.LastMessage, "Server unreachable. Check Internet connection.");
 }
 
 TEST_F(FirstCallInitTest, KeepsStoredValuesAndAppliesOnlyTheStoredLevel) {
-  CContext setup(Env::Default());
+  CSettingsStore setup(Env::Default());
   setup.WriteString("URLLOOKUP", "");
   unsigned char record[kSettingsRecordSize] = {};
   record[kRecordLogLevel] = 3;
@@ -59,8 +59,8 @@ TEST_F(FirstCallInitTest, KeepsStoredValuesAndAppliesOnlyTheStoredLevel) {
 
   Globals g;
   FirstCallInit(g);
-  EXPECT_EQ(Stored(g.context, "URLLOOKUP"), "");
-  EXPECT_EQ(g.context.GetLogLevel(), 3);
+  EXPECT_EQ(Stored(g.context.settings, "URLLOOKUP"), "");
+  EXPECT_EQ(g.context.log.GetLogLevel(), 3);
   EXPECT_EQ(memcmp(g.context.SettingsRecord + kRecordTimeText, "11:11:11", 8), 0);
   // The switches wait for a settings reply.
   EXPECT_FALSE(g.table.IsCacheEnabled());

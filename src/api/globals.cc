@@ -7,8 +7,8 @@ namespace tnv {
 Globals::Globals()
     : context(Env::Default()),
       table(Env::Default()),
-      quote_feed(&context, &table),
-      local_feed(&context, &table) {}
+      quote_feed(&context.settings, &context.fetcher, &table),
+      local_feed(&context.fetcher, &table) {}
 
 namespace {
 // Constructed while the library is loaded, before the first call can arrive.

@@ -12,7 +12,7 @@
 #include "feeds/quote_feed.h"
 #include "store/quote_record.h"
 #include "store/symbol_table.h"
-#include "support/settings_reply.h"
+#include "api/settings_reply.h"
 #include "web/historical_price.h"
 #include "web/page_value.h"
 
@@ -90,7 +90,7 @@ void Deliver(const char* result, char* buffer) {
 }
 
 void LogEntry(CContext& context, char* scratch, int32_t number, const Arguments& args) {
-  if (context.GetLogLevel() < 3) return;
+  if (context.log.GetLogLevel() < 3) return;
   const char* shown = args.is_null ? "(null)" : args.part0;
   int head = snprintf(scratch, kScratchSize, "TNVMain(%d,", static_cast<int>(number));
   static const char kTail[] = ",...)";
@@ -98,15 +98,15 @@ void LogEntry(CContext& context, char* scratch, int32_t number, const Arguments&
   int room = static_cast<int>(kScratchSize) - head - static_cast<int>(sizeof(kTail));
   snprintf(scratch + head, kScratchSize - static_cast<size_t>(head), "%.*s%s", room, shown,
            kTail);
-  context.LogText(3, scratch);
+  context.log.LogText(3, scratch);
 }
 
 void LogExit(CContext& context, char* scratch, int32_t number, const Arguments& args,
              const char* delivered) {
-  if (context.GetLogLevel() < 3) return;
+  if (context.log.GetLogLevel() < 3) return;
   snprintf(scratch, kScratchSize, "TNVMain2(%d,%.127s,%.127s)", static_cast<int>(number),
            args.is_null ? "(null)" : args.part0, delivered);
-  context.LogText(3, scratch);
+  context.log.LogText(3, scratch);
 }
 
 const char* TimeText(const CContext& context, char* out) {
@@ -154,7 +154,7 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
           static_cast<int>(strlen(kNotFoundFormat)) - static_cast<int>(strlen("%.*s"));
       int room = static_cast<int>(kCallBufferSize) - 1 - kFixedLength;
       snprintf(call_buffer, kCallBufferSize, kNotFoundFormat, room, args.part0);
-      context.LogText(1, call_buffer);
+      context.log.LogText(1, call_buffer);
       result = call_buffer;
       number = kReplacedNumber;
     }
@@ -172,13 +172,13 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
       break;
     case -11:
     case 1019:
-      context.CleanTempCache(args.part0[0]);
+      context.temp_cache.CleanTempCache(args.part0[0]);
       break;
     case -10:
-      result = UrlToFile(context, args.part0, args.part1, scratch);
+      result = UrlToFile(context.env(), context.fetcher, args.part0, args.part1, scratch);
       break;
     case -9:
-      context.ReadValue(args.part0, g_setting_buffer, kSettingBufferSize, false);
+      context.settings.ReadValue(args.part0, g_setting_buffer, kSettingBufferSize, false);
       result = g_setting_buffer;
       break;
     case -8:
@@ -192,7 +192,7 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
       result = "3.0.0";
       break;
     case 0:
-      result = context.LastMessage;
+      result = context.fetcher.LastMessage;
       break;
     case 1:
       ApplySettingsReply(context, g.table, g.local_feed);
@@ -204,14 +204,16 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
       result = TimeText(context, time_text);
       break;
     case 1020:
-      result = PageValue(context, args.part0, buffer, scratch);
+      result = PageValue(context.env(), context.fetcher, context.temp_cache, args.part0, buffer,
+                         scratch);
       break;
     case 1021:
     case 1023:
       result = "na";
       break;
     case 1022:
-      result = HistoricalPrice(context, args.part0, buffer, scratch, call_buffer);
+      result = HistoricalPrice(context.env(), context.settings, context.fetcher,
+                               context.temp_cache, args.part0, buffer, scratch, call_buffer);
       break;
     case 1101:
       result = g.local_feed.LocalVersion();

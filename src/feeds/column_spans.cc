@@ -1,6 +1,6 @@
 #include "feeds/column_spans.h"
 
-#include "feeds/csv_columns.h"
+#include "support/csv_columns.h"
 
 namespace tnv {
 

@@ -1,7 +1,7 @@
 // The columns of a CSV text, found by one forward scan that stops as soon as the wanted
 // column is known, so that copying many columns of one line costs one pass over them.
 //
-// Copy gives exactly the result of ExtractCsvColumn (feeds/csv_columns.h) on the same text:
+// Copy gives exactly the result of ExtractCsvColumn (support/csv_columns.h) on the same text:
 // the same column split (commas and LF outside double quotes, counted on across line ends),
 // quotes dropped, at most width - 1 characters and a NUL, nothing written for an empty column.
 #ifndef TNV_FEEDS_COLUMN_SPANS_H_

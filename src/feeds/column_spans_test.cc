@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "feeds/csv_columns.h"
+#include "support/csv_columns.h"
 
 namespace tnv {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/context.h"
 #include "feeds/column_spans.h"
 #include "feeds/reply_parser.h"
 #include "store/quote_record.h"
 #include "store/symbol_table.h"
+#include "web/fetch.h"
 
 namespace tnv {
 
@@ -39,15 +39,15 @@ static_assert(sizeof(kLocalRows) / sizeof(kLocalRows[0]) == 18, "columns b to s"
 
 void ResetLocalVersionForTesting() { memset(g_local_version_text, 0, sizeof(g_local_version_text)); }
 
-CLocalFeed::CLocalFeed(CContext* context, CSymbolTable* table)
-    : Context(context), Table(table), ReplyBuffer(static_cast<char*>(malloc(kReplySize))) {}
+CLocalFeed::CLocalFeed(CFetcher* fetcher, CSymbolTable* table)
+    : Fetcher(fetcher), Table(table), ReplyBuffer(static_cast<char*>(malloc(kReplySize))) {}
 
 CLocalFeed::~CLocalFeed() { free(ReplyBuffer); }
 
 const char* CLocalFeed::LocalVersion() {
   if (g_local_version_text[0] != '\0' || !LocalEnabled) return g_local_version_text;
   char reply[kVersionReplySize] = {};
-  const int32_t n = Context->FetchUrl(kVersionUrl, reply, kVersionFetchSize);
+  const int32_t n = Fetcher->FetchUrl(kVersionUrl, reply, kVersionFetchSize);
   if (n <= 0) return g_local_version_text;
   const char* ok = strstr(reply, "OK");
   if (ok == nullptr) return g_local_version_text;
@@ -66,7 +66,7 @@ const char* CLocalFeed::LocalVersion() {
 bool CLocalFeed::RefreshLocal() {
   if (!LocalEnabled) return false;
   if (LocalVersion()[0] == '\0') return false;
-  const int32_t n = Context->FetchUrl(kQuotesUrl, ReplyBuffer, static_cast<uint32_t>(ReplySize));
+  const int32_t n = Fetcher->FetchUrl(kQuotesUrl, ReplyBuffer, static_cast<uint32_t>(ReplySize));
   if (n > 0) ParseLocalReply(ReplyBuffer);
   return n > 0;
 }

@@ -11,7 +11,7 @@
 
 namespace tnv {
 
-class CContext;
+class CFetcher;
 class CSymbolTable;
 
 constexpr uint32_t kLocalVersionTextSize = 16;
@@ -25,7 +25,8 @@ class CLocalFeed {
   // The fixed columns of the quote reply, one tag letter each.
   static constexpr const char* kTagList = "abcdefghijklmnopqrs";
 
-  CLocalFeed(CContext* context, CSymbolTable* table);
+  // Requests go through fetcher.
+  CLocalFeed(CFetcher* fetcher, CSymbolTable* table);
   ~CLocalFeed();
   CLocalFeed(const CLocalFeed&) = delete;
   CLocalFeed& operator=(const CLocalFeed&) = delete;
@@ -43,7 +44,7 @@ class CLocalFeed {
   void ParseLocalReply(const char* reply);
 
  private:
-  CContext* Context;
+  CFetcher* Fetcher;
   CSymbolTable* Table;
   char* ReplyBuffer;
   int32_t ReplySize = kReplySize;

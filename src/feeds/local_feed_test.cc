@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "api/context.h"
 #include "platform/env.h"
 #include "store/symbol_table.h"
+#include "support/log.h"
+#include "web/fetch.h"
 
 namespace tnv {
 namespace {
@@ -21,9 +22,10 @@ class LocalFeedTest : public ::testing::Test {
   }
   QuoteRecord& Msft() { return table_.Record(0); }
 
-  CContext context_{Env::Default()};
+  CLog log_{Env::Default()};
+  CFetcher fetcher_{Env::Default(), &log_};
   CSymbolTable table_{Env::Default()};
-  CLocalFeed feed_{&context_, &table_};
+  CLocalFeed feed_{&fetcher_, &table_};
 };
 
 TEST_F(LocalFeedTest, ColumnsGoToTheirFieldsAfterFourSkippedCharacters) {
@@ -73,8 +75,8 @@ TEST_F(LocalFeedTest, DisabledClientMakesNoRequest) {
   EXPECT_FALSE(feed_.IsLocalEnabled());
   EXPECT_STREQ(feed_.LocalVersion(), "");
   EXPECT_FALSE(feed_.RefreshLocal());
-  EXPECT_EQ(context_.HeaderBuffer, nullptr);
-  EXPECT_STREQ(context_.LastMessage, "");
+  EXPECT_EQ(fetcher_.HeaderBuffer, nullptr);
+  EXPECT_STREQ(fetcher_.LastMessage, "");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 
 namespace tnv {
 
-class CContext;
+class CFetcher;
+class CSettingsStore;
 class CSymbolTable;
 
 constexpr uint32_t kQuoteSourceUrlSize = 512;
@@ -31,8 +32,8 @@ class CQuoteFeed {
   static constexpr int32_t kBatchLimit = 30;
   static constexpr int32_t kTextSize = 512;
 
-  // Reads the stored quote-source URL override.
-  CQuoteFeed(CContext* context, CSymbolTable* table);
+  // Reads the stored quote-source URL override from settings; requests go through fetcher.
+  CQuoteFeed(CSettingsStore* settings, CFetcher* fetcher, CSymbolTable* table);
   ~CQuoteFeed();
   CQuoteFeed(const CQuoteFeed&) = delete;
   CQuoteFeed& operator=(const CQuoteFeed&) = delete;
@@ -56,7 +57,8 @@ class CQuoteFeed {
  private:
   void ReadOverride();
 
-  CContext* Context;
+  CSettingsStore* Settings;
+  CFetcher* Fetcher;
   CSymbolTable* Table;
   char RequestUrl[kTextSize] = {};
   int32_t Cursor = 0;

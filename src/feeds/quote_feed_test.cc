@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "api/context.h"
 #include "platform/env.h"
 #include "store/symbol_table.h"
+#include "support/log.h"
 #include "support/scrambler.h"
-#include "support/fresh_settings.h"
+#include "support/settings_store.h"
+#include "web/fetch.h"
+#include "helpers/fresh_settings.h"
 
 namespace tnv {
 namespace {
@@ -43,12 +45,14 @@ class QuoteFeedTest : public FreshSettingsTest {
     FreshSettingsTest::TearDown();
   }
 
-  CContext context_{Env::Default()};
+  CLog log_{Env::Default()};
+  CSettingsStore settings_{Env::Default()};
+  CFetcher fetcher_{Env::Default(), &log_};
   CSymbolTable table_{Env::Default()};
 };
 
 TEST_F(QuoteFeedTest, BatchesJoinUpToThirtySymbols) {
-  CQuoteFeed feed(&context_, &table_);
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
   std::string list;
   for (int i = 0; i < 31; ++i) list += "S" + std::to_string(i) + ",";
   table_.ParseSymbolList(list.c_str());
@@ -65,7 +69,7 @@ TEST_F(QuoteFeedTest, BatchesJoinUpToThirtySymbols) {
 }
 
 TEST_F(QuoteFeedTest, EmptyTableGivesNoBatch) {
-  CQuoteFeed feed(&context_, &table_);
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
   EXPECT_FALSE(feed.NextBatch(30));
   EXPECT_EQ(feed.cursor(), 0);
   table_.ParseSymbolList("A+B+C");
@@ -79,7 +83,7 @@ TEST_F(QuoteFeedTest, SymbolsFillingTheirWholeFieldStayInsideTheBatchText) {
     memset(table_.Record(slot).Symbol, 'A' + slot % 26, 12);
     memset(table_.Record(slot).LastPrice, '#', 10);
   }
-  CQuoteFeed feed(&context_, &table_);
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
   int32_t batches = 0;
   size_t longest = 0;
   while (feed.NextBatch(30)) {
@@ -99,22 +103,22 @@ TEST_F(QuoteFeedTest, StoredOverrideReplacesTheBaseUrlAtConstruction) {
   const char url[] = "http://127.0.0.1:9/q?f=sl1&s=";
   char data[sizeof(url) + 49] = {};
   memcpy(data, url, sizeof(url));
-  ASSERT_TRUE(context_.WriteScrambled("0x35f0", data, sizeof(data)));
+  ASSERT_TRUE(settings_.WriteScrambled("0x35f0", data, sizeof(data)));
   EXPECT_STREQ(QuoteSourceUrl(), kBuiltInQuoteSourceUrl);
-  CQuoteFeed feed(&context_, &table_);
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
   EXPECT_EQ(Unscrambled(QuoteSourceUrl()), url);
 }
 
 TEST_F(QuoteFeedTest, OverrideOfFullCapacityIsCutAndTerminated) {
   std::string long_value(400, 'A');  // within the read's 2 * 255 + 5 bytes
-  ASSERT_TRUE(context_.WriteString("0x35f0", long_value.c_str()));
-  CQuoteFeed feed(&context_, &table_);
+  ASSERT_TRUE(settings_.WriteString("0x35f0", long_value.c_str()));
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
   EXPECT_EQ(std::string(QuoteSourceUrl()), std::string(255, 'A'));
 }
 
 TEST_F(QuoteFeedTest, RefreshOfEmptyTableRequestsNothingAndSavesTheCache) {
   table_.SetCacheEnabled(true);
-  CQuoteFeed feed(&context_, &table_);
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
   remove(CSymbolTable::kCacheFileName);
   EXPECT_FALSE(feed.RefreshQuotes());
   FILE* file = fopen(CSymbolTable::kCacheFileName, "rb");
@@ -123,7 +127,7 @@ TEST_F(QuoteFeedTest, RefreshOfEmptyTableRequestsNothingAndSavesTheCache) {
   EXPECT_EQ(ftell(file), CSymbolTable::kBlockSize);
   fclose(file);
   remove(CSymbolTable::kCacheFileName);
-  EXPECT_EQ(context_.HeaderBuffer, nullptr);  // no request was made
+  EXPECT_EQ(fetcher_.HeaderBuffer, nullptr);  // no request was made
 }
 
 }  // namespace

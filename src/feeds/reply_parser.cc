@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "feeds/column_spans.h"
-#include "feeds/csv_columns.h"
+#include "support/csv_columns.h"
 #include "store/quote_record.h"
 #include "store/symbol_table.h"
 

@@ -4,7 +4,7 @@
 // low and the high part.
 //
 // Lines end at a CR, after which any run of CR and LF is skipped; within a line the columns
-// follow the rules of feeds/csv_columns.h. The symbol and range holders start empty on every
+// follow the rules of support/csv_columns.h. The symbol and range holders start empty on every
 // line: a line without a symbol writes nothing, and a line without a range sets DayLow to the
 // empty text. A range part of 10 or more characters is cut to its first 9.
 #ifndef TNV_FEEDS_REPLY_PARSER_H_

@@ -1,9 +1,11 @@
 // The log file Tarnavo.log in the temporary directory: one entry per call, opened, appended
 // to and closed again, so that every entry written survives an abrupt end of the host.
+#include "support/log.h"
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "api/context.h"
 #include "platform/env.h"
 
 namespace tnv {
@@ -39,7 +41,7 @@ void WriteEntry(Env* env, const char* path, const char* prefix, const void* data
 
 }  // namespace
 
-void CContext::Log(int32_t level, const void* data, int32_t length) {
+void CLog::Log(int32_t level, const void* data, int32_t length) {
   if (LogLevel < level) return;
   // Writing an entry leaves the pending error of the caller's step as it was (reading the
   // variable or opening an existing file sets one on Windows), so that a later LogLastError
@@ -58,12 +60,12 @@ void CContext::Log(int32_t level, const void* data, int32_t length) {
   env_->SetLastError(pending);
 }
 
-void CContext::LogText(int32_t level, const char* text) {
+void CLog::LogText(int32_t level, const char* text) {
   if (LogLevel < level) return;
   Log(level, text, static_cast<int32_t>(strlen(text)));
 }
 
-void CContext::LogLastError(int32_t level, const char* name) {
+void CLog::LogLastError(int32_t level, const char* name) {
   uint32_t code = env_->LastError() & 0xFFFFu;
   if (code == 0) {
     LogText(level, name);

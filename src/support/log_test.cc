@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "api/context.h"
 #include "platform/env.h"
+#include "support/log.h"
 
 namespace tnv {
 namespace {
@@ -87,7 +87,7 @@ class LogTest : public ::testing::Test {
 
   std::string dir_;
   LogEnv env_;
-  CContext context_{&env_};
+  CLog log_{&env_};
 };
 
 TEST_F(LogTest, EntriesPassTheLevelTestWithTheirPrefix) {
@@ -105,44 +105,44 @@ TEST_F(LogTest, EntriesPassTheLevelTestWithTheirPrefix) {
   };
   for (const Case& c : cases) {
     remove(LogPath().c_str());
-    CContext context(&env_);
-    context.SetLogLevel(c.log_level);
-    EXPECT_EQ(context.GetLogLevel(), c.log_level);
-    context.Log(1, "e1", 2);
-    context.Log(2, "e2", 2);
-    context.LogText(3, "e3");
-    context.LogText(7, "e7");
+    CLog log(&env_);
+    log.SetLogLevel(c.log_level);
+    EXPECT_EQ(log.GetLogLevel(), c.log_level);
+    log.Log(1, "e1", 2);
+    log.Log(2, "e2", 2);
+    log.LogText(3, "e3");
+    log.LogText(7, "e7");
     EXPECT_EQ(Written(), c.expected) << "level " << c.log_level;
     EXPECT_EQ(Exists(LogPath()), c.expected[0] != '\0') << "level " << c.log_level;
   }
 }
 
 TEST_F(LogTest, DataIsWrittenAsGiven) {
-  context_.SetLogLevel(3);
-  context_.Log(2, "abc", 3);
-  context_.Log(3, "ignored", 0);
-  context_.Log(1, "a\0b\r\n", 5);
-  context_.Log(1, "abcdef", 2);
+  log_.SetLogLevel(3);
+  log_.Log(2, "abc", 3);
+  log_.Log(3, "ignored", 0);
+  log_.Log(1, "a\0b\r\n", 5);
+  log_.Log(1, "abcdef", 2);
   static const char kExpected[] = "Info:abc\r\nDebug:\r\na\0b\r\n\r\nab\r\n";
   EXPECT_EQ(Written(), std::string(kExpected, sizeof(kExpected) - 1));
 }
 
 TEST_F(LogTest, EntriesAppendToAnExistingLog) {
   std::ofstream(LogPath(), std::ios::binary) << "earlier\r\n";
-  context_.LogText(1, "later");
+  log_.LogText(1, "later");
   EXPECT_EQ(Written(), "earlier\r\nlater\r\n");
 }
 
 TEST_F(LogTest, LevelFourFromConstruction) {
-  EXPECT_EQ(context_.GetLogLevel(), 4);
-  context_.LogText(3, "I1");
+  EXPECT_EQ(log_.GetLogLevel(), 4);
+  log_.LogText(3, "I1");
   EXPECT_EQ(Written(), "Debug:I1\r\n");
 }
 
 TEST_F(LogTest, LogLastErrorWithoutPendingErrorWritesTheName) {
-  context_.SetLogLevel(3);
+  log_.SetLogLevel(3);
   env_.pending = 0x70000;  // lower 16 bits zero: no error, and it stays pending
-  context_.LogLastError(3, "RP2");
+  log_.LogLastError(3, "RP2");
   EXPECT_EQ(Written(), "Debug:RP2\r\n");
   EXPECT_EQ(env_.pending, 0x70000u);
 }
@@ -160,10 +160,10 @@ TEST_F(LogTest, LogLastErrorWritesTheCodeAndTextAndClearsIt) {
   };
   for (const Case& c : cases) {
     remove(LogPath().c_str());
-    context_.SetLogLevel(3);
+    log_.SetLogLevel(3);
     env_.pending = c.pending;
     env_.message = c.message;
-    context_.LogLastError(3, "RP6");
+    log_.LogLastError(3, "RP6");
     EXPECT_EQ(Written(), c.expected);
     EXPECT_EQ(env_.looked_up, c.pending & 0xFFFFu);
     EXPECT_EQ(env_.pending, 0u);
@@ -171,9 +171,9 @@ TEST_F(LogTest, LogLastErrorWritesTheCodeAndTextAndClearsIt) {
 }
 
 TEST_F(LogTest, LogLastErrorClearsTheErrorAlsoWhenTheEntryIsSuppressed) {
-  context_.SetLogLevel(0);
+  log_.SetLogLevel(0);
   env_.pending = 5;
-  context_.LogLastError(3, "RP6");
+  log_.LogLastError(3, "RP6");
   EXPECT_EQ(env_.pending, 0u);
   EXPECT_EQ(env_.looked_up, 5u);
   EXPECT_FALSE(Exists(LogPath()));
@@ -182,27 +182,27 @@ TEST_F(LogTest, LogLastErrorClearsTheErrorAlsoWhenTheEntryIsSuppressed) {
 TEST_F(LogTest, LogLastErrorCutsLongNamesAndMessages) {
   env_.pending = 5;
   env_.message = std::string(300, 'm');
-  context_.LogLastError(1, std::string(1000, 'n').c_str());
+  log_.LogLastError(1, std::string(1000, 'n').c_str());
   EXPECT_EQ(Written(),
             std::string(292, 'n') + ": err code:5:" + std::string(200, 'm') + "\r\n\r\n");
 }
 
 TEST_F(LogTest, WritingAnEntryKeepsThePendingError) {
   env_.pending = 5;
-  context_.LogText(1, "between steps");
+  log_.LogText(1, "between steps");
   EXPECT_EQ(env_.pending, 5u);
 }
 
 TEST_F(LogTest, ThePathIsBuiltOnceByTheFirstWrittenEntry) {
   std::string original = dir_;
-  context_.SetLogLevel(1);
+  log_.SetLogLevel(1);
   env_.temp = dir_ + "/elsewhere";
-  context_.LogText(3, "suppressed");  // does not build the path
+  log_.LogText(3, "suppressed");  // does not build the path
   EXPECT_EQ(env_.opens, 0);
   env_.temp = original;
-  context_.LogText(1, "first");
+  log_.LogText(1, "first");
   env_.temp = dir_ + "/elsewhere";
-  context_.LogText(1, "second");
+  log_.LogText(1, "second");
   EXPECT_EQ(Written(), "first\r\nsecond\r\n");
 }
 
@@ -211,8 +211,8 @@ TEST_F(LogTest, MissingOrTooLongTempDirectoryWritesNoLog) {
        {std::string(), std::string(240, 'd'), dir_ + "/" + std::string(250, 'd')}) {
     env_.temp = temp;
     env_.opens = 0;
-    CContext context(&env_);
-    context.LogText(1, "dropped");
+    CLog log(&env_);
+    log.LogText(1, "dropped");
     EXPECT_EQ(env_.opens, 0) << temp.size();
   }
   // The longest directory that fits: 239 characters.
@@ -220,8 +220,8 @@ TEST_F(LogTest, MissingOrTooLongTempDirectoryWritesNoLog) {
   ASSERT_EQ(deep.size(), 239u);
   ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
   env_.temp = deep;
-  CContext context(&env_);
-  context.LogText(1, "kept");
+  CLog log(&env_);
+  log.LogText(1, "kept");
   EXPECT_EQ(Slurp(deep + "/Tarnavo.log"), "kept\r\n");
   remove((deep + "/Tarnavo.log").c_str());
   rmdir(deep.c_str());
@@ -230,9 +230,9 @@ TEST_F(LogTest, MissingOrTooLongTempDirectoryWritesNoLog) {
 TEST_F(LogTest, AnEntryWhoseFileCannotBeOpenedIsDroppedAndTheNextTriesAgain) {
   std::string missing = dir_ + "/later";
   env_.temp = missing;
-  context_.LogText(1, "dropped");
+  log_.LogText(1, "dropped");
   ASSERT_EQ(mkdir(missing.c_str(), 0700), 0);
-  context_.LogText(1, "kept");
+  log_.LogText(1, "kept");
   EXPECT_EQ(Slurp(missing + "/Tarnavo.log"), "kept\r\n");
   remove((missing + "/Tarnavo.log").c_str());
   rmdir(missing.c_str());
@@ -243,10 +243,10 @@ TEST(LogPlatformTest, LogLastErrorReportsErrno) {
   std::string dir = MakeTempFolder();
   std::string saved = getenv("temp") != nullptr ? getenv("temp") : "";
   setenv("temp", dir.c_str(), 1);
-  CContext context(Env::Default());
-  context.SetLogLevel(3);
+  CLog log(Env::Default());
+  log.SetLogLevel(3);
   errno = EACCES;
-  context.LogLastError(3, "RP6");
+  log.LogLastError(3, "RP6");
   EXPECT_EQ(errno, 0);
   std::string expected = std::string("Debug:RP6: err code:") + std::to_string(EACCES) + ":" +
                          strerror(EACCES) + "\r\n\r\n";

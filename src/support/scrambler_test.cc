@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "helpers/scramble_vectors.h"
+
 namespace tnv {
 namespace {
 
@@ -51,25 +53,7 @@ TEST(ScramblerTest, DecodeHexPair) {
 }
 
 TEST(ScramblerTest, KnownVectors) {
-  std::string record(60, '\0');
-  record[4] = 3;
-  memcpy(&record[12], "12:30pm", 7);
-  record[28] = 1;
-  struct Case {
-    std::string data;
-    const char* scrambled;
-  } cases[] = {
-      {"", "D9"},
-      {"abc", "BD1D5A51"},
-      {std::string("\0\1\2", 3), "D953496C"},  // a leading zero byte seeds with 0
-      {"Hello, World!", "B50E230E29317E1E0A134A5E0E6A"},
-      {"\xe9t\xe9", "38B006AD"},
-      {"\xff\xff\xff\xff\xff", "1FB592D1D286"},
-      {record,
-       "D953486E2E665A6A625A78454D7B5F141E491B1A382A4E53743234736F40212F232F443036575972447D6566"
-       "7768264F335042457D58565D783B3C502C"},
-  };
-  for (const Case& c : cases) {
+  for (const ScrambleVector& c : ScrambleVectors()) {
     std::string out = ScrambleOf(c.data);
     EXPECT_EQ(TextOf(out), c.scrambled);
     EXPECT_EQ(out[2 + 2 * c.data.size()], '\0');

@@ -1,10 +1,8 @@
-// The settings store: named values under the library's settings key, written as plain strings
-// or in scrambled form. Every operation opens the key, does its one read or write and closes
-// it again, so a value written by one process is seen by the next read in any other.
+#include "support/settings_store.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "api/context.h"
 #include "platform/env.h"
 #include "support/scrambler.h"
 
@@ -25,11 +23,11 @@ void CopyBounded(char* out, const char* text, int32_t capacity) {
 
 }  // namespace
 
-bool CContext::WriteString(const char* name, const char* text) {
+bool CSettingsStore::WriteString(const char* name, const char* text) {
   return env_->SetValue(name, kValueString, text, static_cast<uint32_t>(strlen(text)));
 }
 
-bool CContext::WriteScrambled(const char* name, const void* data, uint32_t length) {
+bool CSettingsStore::WriteScrambled(const char* name, const void* data, uint32_t length) {
   // The scrambled text must be measurable in 32 bits and allocatable on a 32-bit host.
   if (length > kMaxScrambledLength) return false;
   uint32_t room = 2u * length + 5u;
@@ -41,7 +39,7 @@ bool CContext::WriteScrambled(const char* name, const void* data, uint32_t lengt
   return ok;
 }
 
-bool CContext::ReadValue(const char* name, char* out, int32_t capacity, bool unscramble) {
+bool CSettingsStore::ReadValue(const char* name, char* out, int32_t capacity, bool unscramble) {
   if (capacity < 1) return false;
   // The work buffer holds the stored data: twice the capacity and 5 bytes. A capacity too
   // large for that is cut down; no stored value is that large.
@@ -72,7 +70,7 @@ bool CContext::ReadValue(const char* name, char* out, int32_t capacity, bool uns
   return true;
 }
 
-void CContext::DefaultIfMissing(const char* name, const char* text) {
+void CSettingsStore::DefaultIfMissing(const char* name, const char* text) {
   char* scratch = static_cast<char*>(malloc(kDefaultCheckRoom));
   if (scratch == nullptr) return;
   if (!ReadValue(name, scratch, kDefaultCheckRoom, false)) WriteString(name, text);

@@ -6,11 +6,12 @@
 
 #include <unistd.h>
 
-#include "api/context.h"
+#include "support/settings_store.h"
+
 #include "platform/env.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 
 namespace tnv {
 namespace {
@@ -23,7 +24,7 @@ class SettingsStoreTest : public FreshSettingsTest {
   // ReadValue into a buffer of capacity bytes that starts as 0xEE bytes.
   std::string Read(const char* name, int32_t capacity, bool unscramble, bool* ok) {
     std::string out(static_cast<size_t>(capacity), '\xEE');
-    *ok = context_.ReadValue(name, &out[0], capacity, unscramble);
+    *ok = settings_.ReadValue(name, &out[0], capacity, unscramble);
     return out;
   }
 
@@ -33,7 +34,7 @@ class SettingsStoreTest : public FreshSettingsTest {
     return out;
   }
 
-  CContext context_{Env::Default()};
+  CSettingsStore settings_{Env::Default()};
 };
 
 TEST_F(SettingsStoreTest, MissingValueReadsAsErrRegistryAndCreatesTheKey) {
@@ -50,7 +51,7 @@ TEST_F(SettingsStoreTest, MissingValueReadsAsErrRegistryAndCreatesTheKey) {
 TEST_F(SettingsStoreTest, StringOf60CharactersReadWithSeveralCapacities) {
   const std::string text = "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help0";
   ASSERT_EQ(text.size(), 60u);
-  ASSERT_TRUE(context_.WriteString("URLHELP", text.c_str()));
+  ASSERT_TRUE(settings_.WriteString("URLHELP", text.c_str()));
   struct Case {
     int32_t capacity;
     bool ok;
@@ -72,7 +73,7 @@ TEST_F(SettingsStoreTest, StringOf60CharactersReadWithSeveralCapacities) {
 }
 
 TEST_F(SettingsStoreTest, EmptyStringReadsAsTheEmptyText) {
-  ASSERT_TRUE(context_.WriteString("URLABOUT", ""));
+  ASSERT_TRUE(settings_.WriteString("URLABOUT", ""));
   bool ok = false;
   EXPECT_EQ(Read("URLABOUT", 16, false, &ok), std::string(16, '\0'));
   EXPECT_TRUE(ok);
@@ -83,7 +84,7 @@ TEST_F(SettingsStoreTest, ScrambledRecordReadRawAndUnscrambled) {
   for (uint32_t i = 0; i < kSettingsRecordSize; ++i) {
     record[i] = static_cast<unsigned char>(i * 7 + 3);
   }
-  ASSERT_TRUE(context_.WriteScrambled(kSettingsRecordValue, record, sizeof(record)));
+  ASSERT_TRUE(settings_.WriteScrambled(kSettingsRecordValue, record, sizeof(record)));
   char scrambled[2 * kSettingsRecordSize + 5];
   Scramble(scrambled, record, sizeof(record));
   ASSERT_EQ(strlen(scrambled), 122u);
@@ -107,7 +108,7 @@ TEST_F(SettingsStoreTest, ScrambledRecordReadRawAndUnscrambled) {
 
 TEST_F(SettingsStoreTest, ValueOfTheOtherForm) {
   // A string read with unscrambling stops at its first character that is not a hex digit.
-  ASSERT_TRUE(context_.WriteString("URLLOOKUP", "http://x"));
+  ASSERT_TRUE(settings_.WriteString("URLLOOKUP", "http://x"));
   bool ok = false;
   std::string out = Read("URLLOOKUP", 8, true, &ok);
   EXPECT_TRUE(ok);
@@ -115,12 +116,12 @@ TEST_F(SettingsStoreTest, ValueOfTheOtherForm) {
 }
 
 TEST_F(SettingsStoreTest, DefaultIfMissing) {
-  ASSERT_TRUE(context_.WriteString("URLABOUT", ""));
-  ASSERT_TRUE(context_.WriteString("URLHELP", "kept"));
-  ASSERT_TRUE(context_.WriteString("RSSNEWS", std::string(2 * 2048 + 5, 'x').c_str()));
-  ASSERT_TRUE(context_.WriteString("URLTNVMGR", std::string(2 * 2048 + 4, 'y').c_str()));
+  ASSERT_TRUE(settings_.WriteString("URLABOUT", ""));
+  ASSERT_TRUE(settings_.WriteString("URLHELP", "kept"));
+  ASSERT_TRUE(settings_.WriteString("RSSNEWS", std::string(2 * 2048 + 5, 'x').c_str()));
+  ASSERT_TRUE(settings_.WriteString("URLTNVMGR", std::string(2 * 2048 + 4, 'y').c_str()));
   for (const char* name : {"URLABOUT", "URLHELP", "RSSNEWS", "URLTNVMGR", "URLLOOKUP"}) {
-    context_.DefaultIfMissing(name, "default");
+    settings_.DefaultIfMissing(name, "default");
   }
   bool ok = false;
   EXPECT_EQ(Read("URLABOUT", 8, false, &ok), std::string(8, '\0'));
@@ -135,12 +136,12 @@ TEST_F(SettingsStoreTest, WithoutAHomeTheKeyCannotBeOpened) {
   std::string saved_home = home != nullptr ? home : "";
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("HOME");
-  EXPECT_FALSE(context_.WriteString("URLHELP", "x"));
-  EXPECT_FALSE(context_.WriteScrambled("0x35f0", "x", 2));
+  EXPECT_FALSE(settings_.WriteString("URLHELP", "x"));
+  EXPECT_FALSE(settings_.WriteScrambled("0x35f0", "x", 2));
   bool ok = true;
   EXPECT_EQ(Read("URLHELP", 20, false, &ok), Padded(kErr, 20));
   EXPECT_FALSE(ok);
-  context_.DefaultIfMissing("URLHELP", "x");  // nothing to write to, and no crash
+  settings_.DefaultIfMissing("URLHELP", "x");  // nothing to write to, and no crash
   setenv("HOME", saved_home.c_str(), 1);
 }
 

@@ -1,4 +1,4 @@
-// CContext::FetchUrl: one blocking HTTP GET into the caller's buffer, with its numbered trace
+// CFetcher::FetchUrl: one blocking HTTP GET into the caller's buffer, with its numbered trace
 // in the log, the raw headers kept in HeaderBuffer and the body logged after the summary line.
 #include "web/fetch.h"
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "api/context.h"
 #include "platform/env.h"
+#include "support/log.h"
 
 namespace tnv {
 
@@ -27,13 +27,13 @@ uint32_t g_stall_limit_ms = kStallLimitMs;
 // Copies the raw headers of request into HeaderBuffer (allocated on first use and kept for the
 // life of the library): at most kHeaderBufferSize - 1 characters and a NUL, NULs turned into
 // spaces so that a text search sees every line.
-void CaptureHeaders(CContext& context, HttpRequest* request) {
-  if (context.HeaderBuffer == nullptr) {
-    context.HeaderBuffer = new (std::nothrow) char[kHeaderBufferSize];
-    if (context.HeaderBuffer == nullptr) return;
-    context.HeaderBuffer[0] = '\0';
+void CaptureHeaders(CFetcher& fetcher, HttpRequest* request) {
+  if (fetcher.HeaderBuffer == nullptr) {
+    fetcher.HeaderBuffer = new (std::nothrow) char[kHeaderBufferSize];
+    if (fetcher.HeaderBuffer == nullptr) return;
+    fetcher.HeaderBuffer[0] = '\0';
   }
-  char* headers = context.HeaderBuffer;
+  char* headers = fetcher.HeaderBuffer;
   uint32_t length = 0;
   bool fitted = request->QueryRawHeaders(headers, kHeaderBufferSize, &length);
   if (!fitted) length = length >= kHeaderBufferSize ? kHeaderBufferSize - 1 : 0;
@@ -56,56 +56,57 @@ int32_t CountChar(const char* text, char ch) {
   return count;
 }
 
-int32_t ReadAll(CContext& context, HttpRequest* request, char* buffer, uint32_t room) {
+int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room) {
   uint32_t total = 0;
   char* position = buffer;
   for (;;) {
-    context.LogText(3, "INR1 If you don't see INR2 then check your firewall");
+    log.LogText(3, "INR1 If you don't see INR2 then check your firewall");
     uint32_t got = 0;
     bool ok = request->Read(position, room, &got);
     if (got > room) got = room;
-    context.LogLastError(3, "INR2");
+    log.LogLastError(3, "INR2");
     total += got;
     position += got;
     room -= got;
     if (!ok || got == 0) break;
   }
-  context.LogText(3, "INR4");
+  log.LogText(3, "INR4");
   return static_cast<int32_t>(total);
 }
 
-int32_t CContext::FetchUrl(const char* url, char* buffer, uint32_t size) {
-  LogText(3, "RP1");
+int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size) {
+  log_->LogText(3, "RP1");
   std::unique_ptr<HttpSession> session = env_->OpenSession(kFetchUserAgent);
-  LogLastError(3, "RP2");
+  log_->LogLastError(3, "RP2");
   if (session != nullptr) {
     session->SetConnectTimeout(kConnectTimeoutMs);
     session->SetReceiveTimeout(g_stall_limit_ms);
   }
-  LogLastError(3, "RP3: If you don't see RP4 then Tarnavo/Excel may be blocked by a firewall");
+  log_->LogLastError(3,
+                     "RP3: If you don't see RP4 then Tarnavo/Excel may be blocked by a firewall");
   std::unique_ptr<HttpRequest> request;
   if (session != nullptr) request = session->OpenUrl(url);
-  LogLastError(3, "RP4");
+  log_->LogLastError(3, "RP4");
   if (request == nullptr) {
     LastMessage = kServerUnreachable;
-    LogText(1, kServerUnreachable);
+    log_->LogText(1, kServerUnreachable);
     return 0;
   }
-  LogText(3, "RP5");
+  log_->LogText(3, "RP5");
   CaptureHeaders(*this, request.get());
   if (size == 0) return 0;
   memset(buffer, 0, size);
-  LogLastError(3, "RP6");
-  int32_t n = ReadAll(*this, request.get(), buffer, size - 1);
-  LogLastError(3, "RP7");
+  log_->LogLastError(3, "RP6");
+  int32_t n = ReadAll(*log_, request.get(), buffer, size - 1);
+  log_->LogLastError(3, "RP7");
   buffer[n] = '\0';
 
   int32_t text_length = static_cast<int32_t>(strlen(buffer));
   char summary[160];
   snprintf(summary, sizeof(summary), kSummaryFormat, n == text_length ? "OK" : "Error", n,
            static_cast<int32_t>(size), text_length, CountChar(buffer, '\n'));
-  LogText(1, summary);
-  Log(1, buffer, n);
+  log_->LogText(1, summary);
+  log_->Log(1, buffer, n);
   // The request goes with its session, as WinINet closes a request with its internet handle.
   request.reset();
   session.reset();

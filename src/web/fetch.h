@@ -1,4 +1,6 @@
-// The pieces of the HTTP fetch (CContext::FetchUrl) that are not members of the context.
+// The HTTP fetch: one blocking GET into the caller's buffer, with its numbered trace in the
+// log, the raw headers of the last response kept in HeaderBuffer and, after a failed request,
+// the user-facing message in LastMessage.
 #ifndef TNV_WEB_FETCH_H_
 #define TNV_WEB_FETCH_H_
 
@@ -6,7 +8,8 @@
 
 namespace tnv {
 
-class CContext;
+class CLog;
+class Env;
 class HttpRequest;
 
 constexpr uint32_t kHeaderBufferSize = 1000;
@@ -15,10 +18,31 @@ constexpr uint32_t kStallLimitMs = 60000;
 extern const char kServerUnreachable[];
 extern const char kFetchUserAgent[];
 
+class CFetcher {
+ public:
+  CFetcher(Env* env, CLog* log) : env_(env), log_(log) {}
+  CFetcher(const CFetcher&) = delete;
+  CFetcher& operator=(const CFetcher&) = delete;
+
+  // GET url into buffer (size bytes): the body, at most size - 1 bytes, then zero bytes up to
+  // size. Returns the number of body bytes; 0 when nothing was fetched.
+  int32_t FetchUrl(const char* url, char* buffer, uint32_t size);
+
+  // The last user-facing message: empty until a URL could not be opened.
+  const char* LastMessage = "";
+  // kHeaderBufferSize bytes once the first fetch has opened a URL, kept for the life of the
+  // process.
+  char* HeaderBuffer = nullptr;
+
+ private:
+  Env* const env_;
+  CLog* const log_;
+};
+
 // Reads the body of request into buffer, at most room bytes, and returns the number read. A
 // read of 0 bytes ends it (the end of the body, or the room used up); so does a failed read,
 // with the bytes received until then.
-int32_t ReadAll(CContext& context, HttpRequest* request, char* buffer, uint32_t room);
+int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room);
 
 // The number of bytes equal to ch in the NUL-terminated text.
 int32_t CountChar(const char* text, char ch);

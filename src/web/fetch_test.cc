@@ -1,4 +1,4 @@
-// CContext::FetchUrl over a scripted HTTP session: what reaches the buffer, HeaderBuffer,
+// CFetcher::FetchUrl over a scripted HTTP session: what reaches the buffer, HeaderBuffer,
 // LastMessage and the log, in which order.
 #include "web/fetch.h"
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/context.h"
 #include "platform/env.h"
-#include "web/scripted_http_test_util.h"
+#include "support/log.h"
+#include "helpers/scripted_http.h"
 
 namespace tnv {
 namespace {
@@ -34,15 +34,16 @@ std::string ReadLog() {
 class FetchTest : public ::testing::Test {
  protected:
   void SetUp() override { Env::Default()->RemoveFile(LogPath().c_str()); }
-  void TearDown() override { delete[] context_.HeaderBuffer; }
+  void TearDown() override { delete[] fetcher_.HeaderBuffer; }
 
   int32_t Fetch(char* buffer, uint32_t size) {
-    return context_.FetchUrl("http://example.invalid/", buffer, size);
+    return fetcher_.FetchUrl("http://example.invalid/", buffer, size);
   }
 
   Script script_;
   ScriptedEnv env_{&script_};
-  CContext context_{&env_};
+  CLog log_{&env_};
+  CFetcher fetcher_{&env_, &log_};
 };
 
 const char kTraceHead[] =
@@ -55,7 +56,7 @@ const char kReadTrace[] =
 TEST_F(FetchTest, SuccessfulFetchTracesEveryStepInOrder) {
   script_.body = "a\nb\n";
   script_.piece = 3;
-  context_.SetLogLevel(3);
+  log_.SetLogLevel(3);
   char buffer[1024];
   memset(buffer, 'Z', sizeof(buffer));
   EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 4);
@@ -66,8 +67,8 @@ TEST_F(FetchTest, SuccessfulFetchTracesEveryStepInOrder) {
                          "Test build 5 OK: Read 4. Bufsize=1024 strlen=4 Symbols quoted=2\r\n\r\n" +
                          "a\nb\n\r\n";
   EXPECT_EQ(ReadLog(), expected);
-  EXPECT_STREQ(context_.LastMessage, "");
-  EXPECT_STREQ(context_.HeaderBuffer, "HTTP/1.1 200 OK\r\n\r\n");
+  EXPECT_STREQ(fetcher_.LastMessage, "");
+  EXPECT_STREQ(fetcher_.HeaderBuffer, "HTTP/1.1 200 OK\r\n\r\n");
 }
 
 TEST_F(FetchTest, WhatEachLevelWrites) {
@@ -86,7 +87,7 @@ TEST_F(FetchTest, WhatEachLevelWrites) {
     Env::Default()->RemoveFile(LogPath().c_str());
     script_.body = "ok";
     script_.response = c.reachable;
-    context_.SetLogLevel(c.level);
+    log_.SetLogLevel(c.level);
     char buffer[64];
     Fetch(buffer, sizeof(buffer));
     EXPECT_EQ(ReadLog(), c.log) << c.level;
@@ -104,13 +105,13 @@ TEST_F(FetchTest, NoResponseLeavesBufferAndHeadersAndSetsTheMessage) {
     memset(buffer, 'Z', sizeof(buffer));
     EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 0);
     EXPECT_EQ(std::string(buffer, sizeof(buffer)), std::string(sizeof(buffer), 'Z'));
-    EXPECT_STREQ(context_.LastMessage, kServerUnreachable);
-    EXPECT_STREQ(context_.HeaderBuffer, "HTTP/1.1 200 OK\r\nX-First: 1\r\n\r\n");
+    EXPECT_STREQ(fetcher_.LastMessage, kServerUnreachable);
+    EXPECT_STREQ(fetcher_.HeaderBuffer, "HTTP/1.1 200 OK\r\nX-First: 1\r\n\r\n");
   }
   // A later success keeps the message.
   script_.session = script_.response = true;
   EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 5);
-  EXPECT_STREQ(context_.LastMessage, kServerUnreachable);
+  EXPECT_STREQ(fetcher_.LastMessage, kServerUnreachable);
 }
 
 TEST_F(FetchTest, BodyIsCutToTheBufferSizeLessOne) {
@@ -128,7 +129,7 @@ TEST_F(FetchTest, BodyIsCutToTheBufferSizeLessOne) {
 
 TEST_F(FetchTest, BodyWithNulIsCountedWhole) {
   script_.body = std::string(10, 'a') + '\0' + std::string(39, 'b');
-  context_.SetLogLevel(1);
+  log_.SetLogLevel(1);
   char buffer[100];
   EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 50);
   EXPECT_EQ(std::string(buffer, 50), script_.body);
@@ -152,8 +153,8 @@ TEST_F(FetchTest, EmptyBodyIsNothingFetchedButKeepsHeaders) {
   script_.headers = "HTTP/1.1 204 No Content\r\n\r\n";
   char buffer[8];
   EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 0);
-  EXPECT_STREQ(context_.HeaderBuffer, "HTTP/1.1 204 No Content\r\n\r\n");
-  EXPECT_STREQ(context_.LastMessage, "");
+  EXPECT_STREQ(fetcher_.HeaderBuffer, "HTTP/1.1 204 No Content\r\n\r\n");
+  EXPECT_STREQ(fetcher_.LastMessage, "");
 }
 
 TEST_F(FetchTest, HeaderBufferHoldsAtMost999CharactersWithNulsAsSpaces) {
@@ -175,7 +176,7 @@ TEST_F(FetchTest, HeaderBufferHoldsAtMost999CharactersWithNulsAsSpaces) {
     script_.body = "b";
     char buffer[8];
     Fetch(buffer, sizeof(buffer));
-    EXPECT_EQ(std::string(context_.HeaderBuffer), c.expected);
+    EXPECT_EQ(std::string(fetcher_.HeaderBuffer), c.expected);
   }
 }
 

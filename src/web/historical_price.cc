@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-#include "api/context.h"
-#include "feeds/csv_columns.h"
+#include "support/csv_columns.h"
+#include "support/settings_store.h"
 #include "web/cache_file.h"
+#include "web/fetch.h"
+#include "web/temp_cache.h"
 
 namespace tnv {
 
@@ -15,7 +17,6 @@ namespace {
 constexpr uint32_t kUrlRoom = 512;       // the call buffer that holds the URL, then the result
 constexpr uint32_t kPageRoom = 150000;
 constexpr uint32_t kRequestSize = 252;   // the caller's buffer: positions 0 to 251
-constexpr uint32_t kNameRoom = 255;
 constexpr int32_t kCellWidth = 20;
 constexpr int32_t kFieldsPerLine = 7;
 constexpr const char kAddressName[] = "URLHISTORY";
@@ -34,9 +35,9 @@ constexpr DateSlot kDateSlots[] = {
 };
 
 // Builds the request URL into url (kUrlRoom bytes). False when it does not fit.
-bool BuildUrl(CContext& context, const char* symbol, const char* dates, char* url) {
+bool BuildUrl(CSettingsStore& settings, const char* symbol, const char* dates, char* url) {
   char address[kUrlRoom];
-  if (!context.ReadValue(kAddressName, address, kUrlRoom, false) || address[0] == '\0') {
+  if (!settings.ReadValue(kAddressName, address, kUrlRoom, false) || address[0] == '\0') {
     strcpy(address, kDefaultAddress);
   }
   const size_t address_length = strlen(address);
@@ -56,31 +57,33 @@ bool BuildUrl(CContext& context, const char* symbol, const char* dates, char* ur
 
 // The CSV text into scratch: from the cache file when it holds anything, else fetched (NULs
 // turned into spaces) and cached when something came.
-void LoadCsv(CContext& context, const char* url, char* scratch) {
-  char name[kNameRoom];
-  strcpy(name, context.TempCacheName('t', url));
-  int32_t n = ReadCacheFile(context.env(), name, true, scratch, kPageRoom);
+void LoadCsv(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
+             char* scratch) {
+  char name[kTempNameSize];
+  strcpy(name, temp_cache.TempCacheName('t', url));
+  int32_t n = ReadCacheFile(env, name, true, scratch, kPageRoom);
   if (n > 0) {
     scratch[n] = '\0';
     return;
   }
-  n = context.FetchUrl(url, scratch, kPageRoom);
+  n = fetcher.FetchUrl(url, scratch, kPageRoom);
   for (int32_t i = 0; i < n; ++i) {
     if (scratch[i] == '\0') scratch[i] = ' ';
   }
   scratch[n] = '\0';
-  if (n > 0) WriteCacheFile(context.env(), name, scratch, static_cast<uint32_t>(n));
+  if (n > 0) WriteCacheFile(env, name, scratch, static_cast<uint32_t>(n));
 }
 
 }  // namespace
 
-const char* HistoricalPrice(CContext& context, const char* symbol, const char* request,
+const char* HistoricalPrice(Env* env, CSettingsStore& settings, CFetcher& fetcher,
+                            CTempCache& temp_cache, const char* symbol, const char* request,
                             char* scratch, char* call_buffer) {
-  if (!BuildUrl(context, symbol, request, call_buffer)) {
+  if (!BuildUrl(settings, symbol, request, call_buffer)) {
     call_buffer[0] = '\0';
     return call_buffer;
   }
-  LoadCsv(context, call_buffer, scratch);
+  LoadCsv(env, fetcher, temp_cache, call_buffer, scratch);
 
   // The row and column bytes follow the first NUL of the request; a byte past its last
   // position reads as 0.

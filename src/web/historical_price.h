@@ -4,12 +4,17 @@
 
 namespace tnv {
 
-class CContext;
+class CFetcher;
+class CSettingsStore;
+class CTempCache;
+class Env;
 
 // request is the caller's 252-byte buffer holding the date range and the cell position on
 // entry; scratch is the per-call work buffer and call_buffer the call's 512-byte buffer, in
-// which the result is returned.
-const char* HistoricalPrice(CContext& context, const char* symbol, const char* request,
+// which the result is returned. The service address comes from settings; the CSV text is kept
+// in kind t cache files named by temp_cache and read and written through env.
+const char* HistoricalPrice(Env* env, CSettingsStore& settings, CFetcher& fetcher,
+                            CTempCache& temp_cache, const char* symbol, const char* request,
                             char* scratch, char* call_buffer);
 
 }  // namespace tnv

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "api/context.h"
-#include "web/scripted_http_test_util.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+#include "web/fetch.h"
+#include "helpers/scripted_http.h"
+#include "web/temp_cache.h"
 
 namespace tnv {
 namespace {
@@ -20,12 +23,12 @@ class HistoricalPriceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_.assign(150005, '\x55');
-    context_.SetLogLevel(0);
-    context_.CleanTempCache('t');
+    log_.SetLogLevel(0);
+    temp_cache_.CleanTempCache('t');
   }
   void TearDown() override {
-    context_.CleanTempCache('t');
-    delete[] context_.HeaderBuffer;
+    temp_cache_.CleanTempCache('t');
+    delete[] fetcher_.HeaderBuffer;
   }
 
   // The caller's buffer: dates, NUL, row and column bytes, then 0xAA filler.
@@ -37,7 +40,8 @@ class HistoricalPriceTest : public ::testing::Test {
   }
   std::string Cell(const char* symbol, const std::vector<char>& buffer) {
     memset(call_buffer_, '\x77', sizeof(call_buffer_));
-    return HistoricalPrice(context_, symbol, buffer.data(), &scratch_[0], call_buffer_);
+    return HistoricalPrice(&env_, settings_, fetcher_, temp_cache_, symbol, buffer.data(),
+                           &scratch_[0], call_buffer_);
   }
 
   static std::string Url(const std::string& symbol) {
@@ -47,7 +51,10 @@ class HistoricalPriceTest : public ::testing::Test {
 
   Script script_;
   ScriptedEnv env_{&script_};
-  CContext context_{&env_};
+  CLog log_{&env_};
+  CSettingsStore settings_{&env_};
+  CFetcher fetcher_{&env_, &log_};
+  CTempCache temp_cache_{&env_};
   std::string scratch_;
   char call_buffer_[512];
 };
@@ -81,14 +88,14 @@ TEST_F(HistoricalPriceTest, CrLfLinesLoseTheirCrOnlyWhenReadFromTheCache) {
   script_.body = "a,b,c,d,e,f,g\r\n1,2,3,4,5,6,7\r\n";
   EXPECT_EQ(Cell("CRLF", 1, 7), "g\r");
   EXPECT_EQ(Cell("CRLF", 1, 7), "g");
-  EXPECT_EQ(ReadAllOf(context_.TempCacheName('t', Url("CRLF").c_str())), script_.body);
+  EXPECT_EQ(ReadAllOf(temp_cache_.TempCacheName('t', Url("CRLF").c_str())), script_.body);
 }
 
 TEST_F(HistoricalPriceTest, NulsBecomeSpacesAndAreCachedSo) {
   script_.body = std::string("a\0b,c\n", 6);
   EXPECT_EQ(Cell("NUL", 1, 2), "c");
   EXPECT_EQ(Cell("NUL", 1, 1), "a b");
-  EXPECT_EQ(ReadAllOf(context_.TempCacheName('t', Url("NUL").c_str())), "a b,c\n");
+  EXPECT_EQ(ReadAllOf(temp_cache_.TempCacheName('t', Url("NUL").c_str())), "a b,c\n");
 }
 
 TEST_F(HistoricalPriceTest, SymbolIsAppendedUnchanged) {
@@ -104,7 +111,7 @@ TEST_F(HistoricalPriceTest, NothingFetchedIsNotCached) {
     script_.response = response;
     script_.body = "";
     EXPECT_EQ(Cell("NONE", 1, 1), "");
-    EXPECT_EQ(ReadAllOf(context_.TempCacheName('t', Url("NONE").c_str())), "<missing>");
+    EXPECT_EQ(ReadAllOf(temp_cache_.TempCacheName('t', Url("NONE").c_str())), "<missing>");
   }
   script_.response = true;
   script_.body = kCsv;
@@ -113,7 +120,10 @@ TEST_F(HistoricalPriceTest, NothingFetchedIsNotCached) {
 }
 
 TEST_F(HistoricalPriceTest, EmptyCacheFileCountsAsMissing) {
-  { std::unique_ptr<File> f = Env::Default()->OpenFile(context_.TempCacheName('t', Url("E").c_str()), kCreate); }
+  {
+    const char* path = temp_cache_.TempCacheName('t', Url("E").c_str());
+    std::unique_ptr<File> f = Env::Default()->OpenFile(path, kCreate);
+  }
   script_.body = kCsv;
   EXPECT_EQ(Cell("E", 2, 2), "2");
   EXPECT_EQ(script_.sessions, 1u);

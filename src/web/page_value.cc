@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "api/context.h"
 #include "web/cache_file.h"
+#include "web/fetch.h"
+#include "web/temp_cache.h"
 
 namespace tnv {
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uint32_t kPageRoom = 150000;  // bytes of the scratch buffer that a page may use
 constexpr uint32_t kSpecSize = 252;     // the caller's buffer: positions 0 to 251
-constexpr uint32_t kNameRoom = 255;
 constexpr const char kNothingRead[] = "n/a";
 constexpr const char kNotFound[] = "N/A";
 
@@ -61,17 +61,16 @@ const char* Repeat(const char* page_end, const char* q, int32_t count, const cha
 
 }  // namespace
 
-const char* PageValue(CContext& context, const char* url, const char* spec_buffer,
-                      char* scratch) {
-  Env* env = context.env();
-  char name[kNameRoom];
-  strcpy(name, context.TempCacheName('r', url));
+const char* PageValue(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
+                      const char* spec_buffer, char* scratch) {
+  char name[kTempNameSize];
+  strcpy(name, temp_cache.TempCacheName('r', url));
 
   // A cached page serves the URL; an empty cache file counts as missing.
   int32_t n = ReadCacheFile(env, name, false, scratch, kPageRoom);
   bool save = false;
   if (n == 0) {
-    n = context.FetchUrl(url, scratch, kPageRoom);
+    n = fetcher.FetchUrl(url, scratch, kPageRoom);
     save = n > 0;
   }
   scratch[n] = '\0';
@@ -95,12 +94,12 @@ const char* PageValue(CContext& context, const char* url, const char* spec_buffe
   return value;
 }
 
-const char* UrlToFile(CContext& context, const char* url, const char* file_name,
+const char* UrlToFile(Env* env, CFetcher& fetcher, const char* url, const char* file_name,
                       char* scratch) {
   if (file_name == nullptr) return "0";  // no name came with the URL: nothing is written
-  int32_t n = context.FetchUrl(url, scratch, kPageRoom);
+  int32_t n = fetcher.FetchUrl(url, scratch, kPageRoom);
   if (n == 0) return "0";
-  return WriteWholeFile(context.env(), file_name, scratch, static_cast<uint32_t>(n)) ? "1" : "0";
+  return WriteWholeFile(env, file_name, scratch, static_cast<uint32_t>(n)) ? "1" : "0";
 }
 
 }  // namespace tnv

@@ -4,13 +4,18 @@
 
 namespace tnv {
 
-class CContext;
+class CFetcher;
+class CTempCache;
+class Env;
 
 // spec is the caller's 252-byte buffer holding the search specification on entry; scratch is
-// the per-call work buffer. The result is a constant text or a text inside scratch.
-const char* PageValue(CContext& context, const char* url, const char* spec, char* scratch);
+// the per-call work buffer. The result is a constant text or a text inside scratch. Pages are
+// kept in kind r cache files, read and written through env.
+const char* PageValue(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
+                      const char* spec, char* scratch);
 // file_name is null when the argument held no file name.
-const char* UrlToFile(CContext& context, const char* url, const char* file_name, char* scratch);
+const char* UrlToFile(Env* env, CFetcher& fetcher, const char* url, const char* file_name,
+                      char* scratch);
 
 }  // namespace tnv
 

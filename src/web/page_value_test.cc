@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "api/context.h"
-#include "web/scripted_http_test_util.h"
+#include "support/log.h"
+#include "web/fetch.h"
+#include "helpers/scripted_http.h"
+#include "web/temp_cache.h"
 
 namespace tnv {
 namespace {
@@ -19,26 +21,28 @@ class PageValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_.assign(150005, '\x55');
-    context_.SetLogLevel(0);
-    context_.CleanTempCache('r');
+    log_.SetLogLevel(0);
+    temp_cache_.CleanTempCache('r');
   }
   void TearDown() override {
-    context_.CleanTempCache('r');
-    delete[] context_.HeaderBuffer;
+    temp_cache_.CleanTempCache('r');
+    delete[] fetcher_.HeaderBuffer;
   }
 
-  std::string CachePath() { return context_.TempCacheName('r', kUrl); }
+  std::string CachePath() { return temp_cache_.TempCacheName('r', kUrl); }
 
   // The 252-byte caller's buffer: spec, then 0xAA filler.
   std::string Value(const std::string& spec) {
     std::vector<char> buffer(252, '\xAA');
     memcpy(buffer.data(), spec.data(), std::min<size_t>(spec.size(), 252));
-    return PageValue(context_, kUrl, buffer.data(), scratch_.data());
+    return PageValue(&env_, fetcher_, temp_cache_, kUrl, buffer.data(), scratch_.data());
   }
 
   Script script_;
   ScriptedEnv env_{&script_};
-  CContext context_{&env_};
+  CLog log_{&env_};
+  CFetcher fetcher_{&env_, &log_};
+  CTempCache temp_cache_{&env_};
   std::string scratch_;
 };
 
@@ -72,7 +76,7 @@ TEST_F(PageValueTest, SearchesFindTheTextAfterTheMatch) {
       {"<a>only", Spec("0"), "only"},            // no '<' after it: the rest of the page
   };
   for (const Case& c : cases) {
-    context_.CleanTempCache('r');
+    temp_cache_.CleanTempCache('r');
     script_.body = c.page;
     EXPECT_EQ(Value(c.spec), c.value) << c.page << " / " << c.spec.c_str();
   }
@@ -156,19 +160,19 @@ class UrlToFileTest : public PageValueTest {
 
 TEST_F(UrlToFileTest, SavesTheBodyExactly) {
   script_.body = std::string("line\r\nbin\0ary\x1a", 14);
-  EXPECT_STREQ(UrlToFile(context_, kUrl, OutputPath().c_str(), scratch_.data()), "1");
+  EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()), "1");
   EXPECT_EQ(ReadAllOf(OutputPath()), script_.body);
   EXPECT_EQ(ReadAllOf(CachePath()), "<missing>");  // never cached
 }
 
 TEST_F(UrlToFileTest, AnswersZeroWhenNothingIsSaved) {
   script_.body = "body";
-  EXPECT_STREQ(UrlToFile(context_, kUrl, nullptr, scratch_.data()), "0");
+  EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, nullptr, scratch_.data()), "0");
   EXPECT_EQ(script_.sessions, 0u);
-  EXPECT_STREQ(UrlToFile(context_, kUrl, "/nonexistent-dir/x.html", scratch_.data()), "0");
-  EXPECT_STREQ(UrlToFile(context_, kUrl, "", scratch_.data()), "0");
+  EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, "/nonexistent-dir/x.html", scratch_.data()), "0");
+  EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, "", scratch_.data()), "0");
   script_.response = false;
-  EXPECT_STREQ(UrlToFile(context_, kUrl, OutputPath().c_str(), scratch_.data()), "0");
+  EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()), "0");
   EXPECT_EQ(ReadAllOf(OutputPath()), "<missing>");
 }
 

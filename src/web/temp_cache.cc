@@ -1,10 +1,8 @@
-// Temporary cache files of fetched pages: <temp><sep><kind>mp<8 hex digits>.txt, the digits
-// being HashText of the URL written least significant nibble first. Each kind is deleted as a
-// whole by CleanTempCache.
+#include "web/temp_cache.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "api/context.h"
 #include "platform/env.h"
 #include "support/scrambler.h"
 
@@ -12,7 +10,6 @@ namespace tnv {
 
 namespace {
 
-constexpr uint32_t kNameRoom = 255;     // the name buffer of TempCacheName
 constexpr uint32_t kNameTail = 15;      // kind, "mp", 8 digits, ".txt"
 constexpr uint32_t kCleanDirRoom = 240; // the directory as CleanTempCache reads it
 constexpr uint32_t kCleanPathRoom = 256;
@@ -40,12 +37,12 @@ void RemoveMatch(const char* name, void* arg) {
 
 }  // namespace
 
-const char* CContext::TempCacheName(char kind, const char* text) {
+const char* CTempCache::TempCacheName(char kind, const char* text) {
   memset(temp_name_, 0, sizeof(temp_name_));
-  uint32_t length = env_->TempDirectory(temp_name_, kNameRoom);
+  uint32_t length = env_->TempDirectory(temp_name_, kTempNameSize);
   // The separator, the tail and the terminator must fit behind the directory; a directory too
   // long for that names no cache file.
-  if (length >= kNameRoom || length + 1 + kNameTail + 1 > kNameRoom) {
+  if (length >= kTempNameSize || length + 1 + kNameTail + 1 > kTempNameSize) {
     memset(temp_name_, 0, sizeof(temp_name_));
     return temp_name_;
   }
@@ -60,7 +57,7 @@ const char* CContext::TempCacheName(char kind, const char* text) {
   return temp_name_;
 }
 
-void CContext::CleanTempCache(char kind) {
+void CTempCache::CleanTempCache(char kind) {
   if (!IsCacheKind(kind)) return;
   char directory[kCleanDirRoom];
   uint32_t length = env_->TempDirectory(directory, kCleanDirRoom);

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "api/context.h"
+#include "web/temp_cache.h"
+
 #include "platform/env.h"
 
 namespace tnv {
@@ -42,46 +43,46 @@ class ScopedTemp {
 };
 
 TEST(TempCacheTest, NameIsKindMpAndReversedHashDigits) {
-  CContext context(Env::Default());
-  EXPECT_EQ(std::string(context.TempCacheName('r', "abc")), InTemp("rmp26871000.txt"));
-  EXPECT_EQ(std::string(context.TempCacheName('t', "")), InTemp("tmp00000000.txt"));
+  CTempCache cache(Env::Default());
+  EXPECT_EQ(std::string(cache.TempCacheName('r', "abc")), InTemp("rmp26871000.txt"));
+  EXPECT_EQ(std::string(cache.TempCacheName('t', "")), InTemp("tmp00000000.txt"));
   // Two texts with the same hash share their file.
-  std::string first = context.TempCacheName('r', "Aa");
+  std::string first = cache.TempCacheName('r', "Aa");
   EXPECT_EQ(first, InTemp("rmp04800000.txt"));
-  EXPECT_EQ(std::string(context.TempCacheName('r', "BB")), first);
+  EXPECT_EQ(std::string(cache.TempCacheName('r', "BB")), first);
 }
 
 TEST(TempCacheTest, DirectoryTooLongForTheNameGivesNoName) {
-  CContext context(Env::Default());
+  CTempCache cache(Env::Default());
   std::string base = "/nonexistent/";
   // 238 characters still fit the 255-byte buffer with the 16 characters of the file name.
   std::string fits = base + std::string(238 - base.size(), 'd');
   std::string too_long = fits + "d";
   {
     ScopedTemp temp(fits);
-    EXPECT_EQ(std::string(context.TempCacheName('r', "abc")), fits + "/rmp26871000.txt");
+    EXPECT_EQ(std::string(cache.TempCacheName('r', "abc")), fits + "/rmp26871000.txt");
   }
   {
     ScopedTemp temp(too_long);
-    EXPECT_STREQ(context.TempCacheName('r', "abc"), "");
+    EXPECT_STREQ(cache.TempCacheName('r', "abc"), "");
   }
   {
     ScopedTemp temp(std::string(4000, 'd'));
-    EXPECT_STREQ(context.TempCacheName('r', "abc"), "");
-    context.CleanTempCache('t');  // nothing searched, nothing written past a buffer
+    EXPECT_STREQ(cache.TempCacheName('r', "abc"), "");
+    cache.CleanTempCache('t');  // nothing searched, nothing written past a buffer
   }
 }
 
 TEST(TempCacheTest, CleaningDeletesOneKindOnly) {
-  CContext context(Env::Default());
+  CTempCache cache(Env::Default());
   const char* names[] = {"tmp26871000.txt", "tmpanything.txt", "TMPUPPER.TXT", "rmp26871000.txt",
                          "tmp.log", "xtmp1.txt"};
   for (const char* name : names) Touch(InTemp(name));
 
-  context.CleanTempCache('\0');  // the pattern is the directory itself: nothing matches
+  cache.CleanTempCache('\0');  // the pattern is the directory itself: nothing matches
   for (const char* name : names) EXPECT_TRUE(Exists(InTemp(name))) << name;
 
-  context.CleanTempCache('t');
+  cache.CleanTempCache('t');
   EXPECT_FALSE(Exists(InTemp("tmp26871000.txt")));
   EXPECT_FALSE(Exists(InTemp("tmpanything.txt")));
   EXPECT_FALSE(Exists(InTemp("TMPUPPER.TXT")));
@@ -89,8 +90,8 @@ TEST(TempCacheTest, CleaningDeletesOneKindOnly) {
   EXPECT_TRUE(Exists(InTemp("tmp.log")));
   EXPECT_TRUE(Exists(InTemp("xtmp1.txt")));
 
-  context.CleanTempCache('t');  // already clean
-  context.CleanTempCache('r');
+  cache.CleanTempCache('t');  // already clean
+  cache.CleanTempCache('r');
   EXPECT_FALSE(Exists(InTemp("rmp26871000.txt")));
   for (const char* name : {"tmp.log", "xtmp1.txt"}) {
     Env::Default()->RemoveFile(InTemp(name).c_str());
@@ -98,10 +99,10 @@ TEST(TempCacheTest, CleaningDeletesOneKindOnly) {
 }
 
 TEST(TempCacheTest, WildcardAndPathKindsDeleteNothing) {
-  CContext context(Env::Default());
+  CTempCache cache(Env::Default());
   const char* names[] = {"tmp1.txt", "rmp2.txt", "xmp3.txt", "amp.txt"};
   for (const char* name : names) Touch(InTemp(name));
-  for (char kind : {'*', '?', '[', '/', '\\', ':', '\n'}) context.CleanTempCache(kind);
+  for (char kind : {'*', '?', '[', '/', '\\', ':', '\n'}) cache.CleanTempCache(kind);
   for (const char* name : names) {
     EXPECT_TRUE(Exists(InTemp(name))) << name;
     Env::Default()->RemoveFile(InTemp(name).c_str());
@@ -109,11 +110,11 @@ TEST(TempCacheTest, WildcardAndPathKindsDeleteNothing) {
 }
 
 TEST(TempCacheTest, MissingDirectoryIsNotAnError) {
-  CContext context(Env::Default());
+  CTempCache cache(Env::Default());
   const std::string missing = TempDir() + "/does-not-exist";
   ScopedTemp temp(missing);
-  context.CleanTempCache('t');
-  EXPECT_EQ(std::string(context.TempCacheName('t', "abc")), missing + "/tmp26871000.txt");
+  cache.CleanTempCache('t');
+  EXPECT_EQ(std::string(cache.TempCacheName('t', "abc")), missing + "/tmp26871000.txt");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
+#include "helpers/harness.h"
+#include "helpers/store_access.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "e2e/feed_setup.h"
+#include "helpers/feed_setup.h"
 
 namespace {
 

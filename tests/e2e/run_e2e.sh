@@ -7,31 +7,14 @@ mode=$1
 server=$(realpath "$2") program=$(realpath "$3") library=$(realpath "$4")
 shift 4
 lsan_suppressions=$(realpath "$(dirname "$0")/../lsan.supp")
+. "$(dirname "$0")/../helpers/isolate.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tnv-e2e.XXXXXX")
-server_pid=""
-serve_pid=""
-cleanup() {
-  if [ -n "$serve_pid" ]; then
-    kill "$serve_pid" 2>/dev/null || true
-    wait "$serve_pid" 2>/dev/null || true
-  fi
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  if [ "$mode" = wine ]; then WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/home/.config" "$work/tmp" "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-export temp="$work/tmp" TMPDIR="$work/tmp"
+isolate tnv-e2e
+if [ "$mode" = wine ]; then on_exit 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null'; fi
 
 # The server prints its port on its first line once it listens.
 "$server" --port 0 > "$work/server.out" 2> "$work/server.err" &
-server_pid=$!
+track $!
 for _ in $(seq 1 100); do
   [ -s "$work/server.out" ] && break
   sleep 0.05
@@ -44,16 +27,8 @@ export TNV_FIXTURE_PORT=$port
 # data folder TNV_SERVE_DATA, with the options TNV_SERVE_ARGS; the serve_* tests use it.
 if [ -n "${TNV_SERVE_BINARY:-}" ]; then
   # shellcheck disable=SC2086
-  "$TNV_SERVE_BINARY" serve --port 0 --data "$TNV_SERVE_DATA" ${TNV_SERVE_ARGS:-} \
-    > "$work/serve.out" 2> "$work/serve.err" &
-  serve_pid=$!
-  for _ in $(seq 1 400); do  # up to 20 s: port 16239 may be held briefly by another test
-    [ -s "$work/serve.out" ] && break
-    kill -0 "$serve_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
-  [ -n "$serve_port" ] || { echo "tnv serve did not start" >&2; cat "$work/serve.err" >&2; exit 1; }
+  start_serve "$TNV_SERVE_BINARY" 0 --data "$TNV_SERVE_DATA" ${TNV_SERVE_ARGS:-} ||
+    { echo "tnv serve did not start" >&2; cat "$work/serve.err" >&2; exit 1; }
   export TNV_SERVE_PORT=$serve_port TNV_SERVE_DATA
 fi
 

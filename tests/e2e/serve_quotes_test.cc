@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "e2e/serve_setup.h"
+#include "helpers/serve_setup.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "e2e/serve_setup.h"
+#include "helpers/serve_setup.h"
 
 namespace e2e {
 namespace {
@@ -34,11 +34,11 @@ TEST_F(ServeSettingsTest, OptionsSetTimeTextLoggingCacheAndUrls) {
   lib_.Call(1, "MSFT");
   EXPECT_EQ(lib_.Call(1001, nullptr).text, "09:30");
   EXPECT_EQ(lib_.Call(-9, "URLLOOKUP").text, "http://lookup.example/q?s=");
-  std::string log = ReadFile(JoinPath(TempDirectory(), "Tarnavo.log"));
+  std::string log = ReadFile(LogPath());
   EXPECT_NE(log.find("Build 3001\r\nLogging level 3"), std::string::npos);
   EXPECT_EQ(ReadFile("TNVCache.tmp").size(), 2800000u);
   lib_.Unload();
-  RemoveFile(JoinPath(TempDirectory(), "Tarnavo.log"));
+  RemoveFile(LogPath());
 }
 
 TEST_F(ServeSettingsTest, AQuoteUrlOptionReplacesTheStoredOverride) {

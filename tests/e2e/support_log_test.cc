@@ -12,16 +12,16 @@
 #include <unistd.h>
 #endif
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
-#include "e2e/support_setup.h"
+#include "helpers/harness.h"
+#include "helpers/store_access.h"
+#include "helpers/support_setup.h"
 
 namespace {
 
 const char kNotFound[] =
     "\"IBM\" not found. Make sure TNVSymbols() has proper symbol selected.";
 
-std::string LogPath() { return e2e::JoinPath(e2e::TempDirectory(), "Tarnavo.log"); }
+using e2e::LogPath;
 
 bool MakeFolder(const std::string& path) {
 #if defined(_WIN32)

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
-#include "e2e/support_setup.h"
+#include "helpers/harness.h"
+#include "helpers/scramble_vectors.h"
+#include "helpers/store_access.h"
+#include "helpers/support_setup.h"
 #include "support/scrambler.h"
 
 namespace {
@@ -20,20 +21,7 @@ const char kDefaultRecordScrambled[] =
     "472E367C766275697276232C32515F4063";
 
 TEST(SupportScramblerTest, KnownVectors) {
-  struct Case {
-    std::string data;
-    const char* scrambled;
-  } cases[] = {
-      {"", "D9"},
-      {"abc", "BD1D5A51"},
-      {std::string("\0\1\2", 3), "D953496C"},
-      {"Hello, World!", "B50E230E29317E1E0A134A5E0E6A"},
-      {"\xe9t\xe9", "38B006AD"},
-      {"\xff\xff\xff\xff\xff", "1FB592D1D286"},
-      {std::string("http://127.0.0.1:1/settings") + std::string(1, '\0'),
-       "B52E321635647D116C4E0F1C5A651D4B575E7466344B42081F0C121A72"},
-  };
-  for (const Case& c : cases) {
+  for (const tnv::ScrambleVector& c : tnv::ScrambleVectors()) {
     std::string out(2 * c.data.size() + 5, '#');
     tnv::Scramble(&out[0], c.data.data(), static_cast<uint32_t>(c.data.size()));
     EXPECT_STREQ(out.c_str(), c.scrambled);

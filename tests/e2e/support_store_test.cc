@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
-#include "e2e/support_setup.h"
+#include "helpers/harness.h"
+#include "helpers/store_access.h"
+#include "helpers/support_setup.h"
 
 namespace {
 

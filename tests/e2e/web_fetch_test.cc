@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/web_setup.h"
+#include "helpers/web_setup.h"
 
 namespace {
 
+using e2e::Hits;
 using e2e::WebTest;
 
 const char kUserAgent[] =

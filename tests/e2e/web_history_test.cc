@@ -1,10 +1,11 @@
 // Historical prices (1022) through the library, against the test server's price service.
 #include <string>
 
-#include "e2e/web_setup.h"
+#include "helpers/web_setup.h"
 
 namespace {
 
+using e2e::Hits;
 using e2e::WebTest;
 
 constexpr char kDates[] = "2024013120241231";

@@ -1,10 +1,11 @@
 // Page values (1020) and the cleaning of the cache files (-11, 1019) through the library.
 #include <string>
 
-#include "e2e/web_setup.h"
+#include "helpers/web_setup.h"
 
 namespace {
 
+using e2e::Hits;
 using e2e::WebTest;
 
 // The search specification in the caller's buffer: count and text, NUL, second count and text.

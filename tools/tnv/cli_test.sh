@@ -4,15 +4,9 @@
 #   cli_test.sh TNV DATA_DIR
 set -uo pipefail
 tnv=$1 data=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/tnv-cli.XXXXXX")
-serve_pid=""
-cleanup() {
-  [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null && wait "$serve_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/config" "$work/temp" "$work/run" "$work/bad/history"
-export XDG_CONFIG_HOME="$work/config" temp="$work/temp"
+. "$(dirname "$0")/../../tests/helpers/isolate.sh"
+isolate tnv-cli
+mkdir -p "$work/bad/history"
 cd "$work/run"
 failures=0
 
@@ -32,12 +26,8 @@ expect() {
   fi
 }
 
-"$tnv" serve --port 0 --data "$data" > "$work/serve.out" 2> "$work/serve.err" &
-serve_pid=$!
-for _ in $(seq 1 100); do grep -q 'listening on' "$work/serve.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
-[ -n "$port" ] || { echo "tnv serve did not start"; cat "$work/serve.err"; exit 1; }
-url="http://127.0.0.1:$port"
+start_serve "$tnv" 0 --data "$data" || { echo "tnv serve did not start"; cat "$work/serve.err"; exit 1; }
+url="http://127.0.0.1:$serve_port"
 quote_url="$url/q?f=sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy&s="
 
 expect 0 "" setting set 0x35f0 "$quote_url"
@@ -81,8 +71,7 @@ printf 'Symbol,Name\n' > "$work/bad/quotes.csv"
 expect 1 "$work/bad/quotes.csv:1: the header must be" serve --port 0 --data "$work/bad"
 expect 2 "log-level must be one digit" serve --port 0 --log-level 10
 
-kill "$serve_pid" && wait "$serve_pid" 2>/dev/null
-serve_pid=""
+stop_serve
 expect 3 "Server unreachable" quote MSFT
 expect 3 "Server unreachable" history MSFT 2026-12-01 2026-12-11
 

@@ -1,4 +1,4 @@
-#include "support/settings_reply.h"
+#include "api/settings_reply.h"
 
 #include <cstring>
 
@@ -28,8 +28,8 @@ void TakeField(char* work, const char* text, int32_t index) {
 }
 
 // The stored URLSETTINGS when it can be read, is not empty and fits; else the default.
-const char* SettingsUrl(CContext& context, char* url) {
-  if (!context.ReadValue(kSettingsUrlValue, url, kUrlSize, false)) return kDefaultSettingsUrl;
+const char* SettingsUrl(CSettingsStore& settings, char* url) {
+  if (!settings.ReadValue(kSettingsUrlValue, url, kUrlSize, false)) return kDefaultSettingsUrl;
   if (url[0] == '\0' || strnlen(url, kUrlSize) == kUrlSize) return kDefaultSettingsUrl;
   return url;
 }
@@ -38,19 +38,19 @@ const char* SettingsUrl(CContext& context, char* url) {
 
 void LoadSettingsRecord(CContext& context) {
   unsigned char* record = context.SettingsRecord;
-  if (context.ReadValue(kSettingsRecordValue, reinterpret_cast<char*>(record),
+  if (context.settings.ReadValue(kSettingsRecordValue, reinterpret_cast<char*>(record),
                         kSettingsRecordSize, true)) {
     return;
   }
   memcpy(record + kRecordTimeText, kDefaultTimeText, kRecordTimeTextWidth);
   record[kRecordCacheEnabled] = 0;
   record[kRecordLogLevel] = 0;
-  context.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
+  context.settings.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
 }
 
-bool UnscrambleHeaderValue(const CContext& context, const char* name, char* out, uint32_t count) {
-  if (context.HeaderBuffer == nullptr || name[0] == '\0') return false;
-  const char* found = strstr(context.HeaderBuffer, name);
+bool UnscrambleHeaderValue(const CFetcher& fetcher, const char* name, char* out, uint32_t count) {
+  if (fetcher.HeaderBuffer == nullptr || name[0] == '\0') return false;
+  const char* found = strstr(fetcher.HeaderBuffer, name);
   if (found == nullptr) return false;
   // The value follows the name's colon and blank; a name at the very end of the headers has
   // an empty value.
@@ -63,10 +63,10 @@ bool UnscrambleHeaderValue(const CContext& context, const char* name, char* out,
 void ApplySettingsReply(CContext& context, CSymbolTable& table, CLocalFeed& local_feed) {
   char url[kUrlSize];
   char reply[kReplySize];
-  const char* request = SettingsUrl(context, url);
-  if (context.FetchUrl(request, reply, kReplySize) == 0) return;
+  const char* request = SettingsUrl(context.settings, url);
+  if (context.fetcher.FetchUrl(request, reply, kReplySize) == 0) return;
   memset(reply, 0, kReplySize);
-  if (!UnscrambleHeaderValue(context, "resp", reply, kReplySize)) return;
+  if (!UnscrambleHeaderValue(context.fetcher, "resp", reply, kReplySize)) return;
   reply[kReplySize - 1] = '\0';
   ApplySettingsText(context, table, local_feed, reply);
 }
@@ -84,22 +84,22 @@ void ApplySettingsText(CContext& context, CSymbolTable& table, CLocalFeed& local
 
   local_feed.SetLocalEnabled(record[kRecordLocalEnabled] != 0);
   table.SetCacheEnabled(record[kRecordCacheEnabled] != 0);
-  context.SetLogLevel(static_cast<signed char>(record[kRecordLogLevel]));
+  context.log.SetLogLevel(static_cast<signed char>(record[kRecordLogLevel]));
 
   ExtractTabFieldLimited(reinterpret_cast<char*>(record + kRecordTimeText),
                          kRecordTimeTextWidth, reply, 10, kTab);
-  context.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
+  context.settings.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
 
   TakeField(work, reply, 1);
   const size_t length = strlen(work);
   if (length > 0 && length <= static_cast<size_t>(kMaxOverrideUrlLength)) {
-    context.WriteScrambled(kQuoteSourceValue, work,
+    context.settings.WriteScrambled(kQuoteSourceValue, work,
                            static_cast<uint32_t>(length + kOverridePadding));
   }
   TakeField(work, reply, 12);
-  context.WriteString("URLLOOKUP", work);
+  context.settings.WriteString("URLLOOKUP", work);
   TakeField(work, reply, 13);
-  context.WriteString("RSSNEWS", work);
+  context.settings.WriteString("RSSNEWS", work);
 }
 
 }  // namespace tnv

@@ -1,16 +1,16 @@
 // What the web end-to-end tests share: a library whose first settings exchange answers at once
 // (against the test server, or a closed port when a logging level is stored), and the ports of
 // the staged faults.
-#ifndef TNV_TESTS_E2E_WEB_SETUP_H_
-#define TNV_TESTS_E2E_WEB_SETUP_H_
+#ifndef TNV_TESTS_HELPERS_WEB_SETUP_H_
+#define TNV_TESTS_HELPERS_WEB_SETUP_H_
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
-#include "e2e/support_setup.h"
+#include "helpers/harness.h"
+#include "helpers/store_access.h"
+#include "helpers/support_setup.h"
 
 namespace e2e {
 
@@ -41,14 +41,10 @@ class WebTest : public ::testing::Test {
     lib_.Call(-8, nullptr);
   }
 
-  static std::string LogPath() { return JoinPath(TempDirectory(), "Tarnavo.log"); }
-
   // "http://127.0.0.1:PORT/" of a staged fault (stall, reset, cut, closed).
   static std::string FaultUrl(const std::string& kind) {
     return "http://127.0.0.1:" + HttpGet("/web/fault?kind=" + kind) + "/";
   }
-
-  static int Hits(const std::string& path) { return std::stoi(HttpGet("/_hits?path=" + path)); }
 
   // What the log gained while fn ran.
   template <typename Fn>
@@ -64,4 +60,4 @@ class WebTest : public ::testing::Test {
 
 }  // namespace e2e
 
-#endif  // TNV_TESTS_E2E_WEB_SETUP_H_
+#endif  // TNV_TESTS_HELPERS_WEB_SETUP_H_

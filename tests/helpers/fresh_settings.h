@@ -1,6 +1,6 @@
 // A settings key of its own for each test: a fresh XDG_CONFIG_HOME, removed afterwards.
-#ifndef TNV_TESTS_SUPPORT_FRESH_SETTINGS_H_
-#define TNV_TESTS_SUPPORT_FRESH_SETTINGS_H_
+#ifndef TNV_TESTS_HELPERS_FRESH_SETTINGS_H_
+#define TNV_TESTS_HELPERS_FRESH_SETTINGS_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -33,4 +33,4 @@ class FreshSettingsTest : public ::testing::Test {
 
 }  // namespace tnv
 
-#endif  // TNV_TESTS_SUPPORT_FRESH_SETTINGS_H_
+#endif  // TNV_TESTS_HELPERS_FRESH_SETTINGS_H_

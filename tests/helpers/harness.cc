@@ -1,4 +1,4 @@
-#include "e2e/harness.h"
+#include "helpers/harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +129,8 @@ std::string HttpGet(const std::string& path) {
   return body == std::string::npos ? "" : response.substr(body + 4);
 }
 
+int Hits(const std::string& path) { return atoi(HttpGet("/_hits?path=" + path).c_str()); }
+
 std::string GetEnv(const char* name) {
 #if defined(_WIN32)
   char buf[4096];
@@ -178,5 +180,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+
+std::string LogPath() { return JoinPath(TempDirectory(), "Tarnavo.log"); }
 
 }  // namespace e2e

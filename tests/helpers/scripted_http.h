@@ -1,7 +1,7 @@
 // A platform for the tests of the web functions: the real files and temporary directory, and a
 // scripted HTTP exchange instead of the network.
-#ifndef TNV_WEB_SCRIPTED_HTTP_TEST_UTIL_H_
-#define TNV_WEB_SCRIPTED_HTTP_TEST_UTIL_H_
+#ifndef TNV_TESTS_HELPERS_SCRIPTED_HTTP_H_
+#define TNV_TESTS_HELPERS_SCRIPTED_HTTP_H_
 
 #include <gtest/gtest.h>
 
@@ -127,4 +127,4 @@ inline std::string ReadAllOf(const std::string& path) {
 
 }  // namespace tnv
 
-#endif  // TNV_WEB_SCRIPTED_HTTP_TEST_UTIL_H_
+#endif  // TNV_TESTS_HELPERS_SCRIPTED_HTTP_H_

@@ -1,8 +1,8 @@
 // What the end-to-end tests need around the library file, on both platforms: loading it as a
 // spreadsheet would (dlopen natively, LoadLibrary and GetProcAddress of "_TNVMain@12" under
 // Wine), calling TNVMain, the test servers' port, and a few file and environment helpers.
-#ifndef TNV_TESTS_E2E_HARNESS_H_
-#define TNV_TESTS_E2E_HARNESS_H_
+#ifndef TNV_TESTS_HELPERS_HARNESS_H_
+#define TNV_TESTS_HELPERS_HARNESS_H_
 
 #include <cstdint>
 #include <string>
@@ -44,6 +44,8 @@ int FixturePort();
 std::string FixtureUrl(const std::string& path);
 // A plain GET to the test server, outside the library; the body, or "" on failure.
 std::string HttpGet(const std::string& path);
+// The number of requests for path that the test server has answered since its last reset.
+int Hits(const std::string& path);
 
 // Environment and files, through the platform's own interfaces.
 std::string GetEnv(const char* name);
@@ -53,7 +55,9 @@ bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void RemoveFile(const std::string& path);
+// The library's log file, Tarnavo.log in the temporary directory.
+std::string LogPath();
 
 }  // namespace e2e
 
-#endif  // TNV_TESTS_E2E_HARNESS_H_
+#endif  // TNV_TESTS_HELPERS_HARNESS_H_

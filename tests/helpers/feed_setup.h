@@ -1,8 +1,8 @@
 // What the quote-feed end-to-end tests prepare around the library: a quote-source URL override
 // and a settings URL pointing at the test server, stored before the library is loaded, and
 // helpers for the test server's quote, settings and local quote services.
-#ifndef TNV_TESTS_E2E_FEED_SETUP_H_
-#define TNV_TESTS_E2E_FEED_SETUP_H_
+#ifndef TNV_TESTS_HELPERS_FEED_SETUP_H_
+#define TNV_TESTS_HELPERS_FEED_SETUP_H_
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
+#include "helpers/harness.h"
+#include "helpers/store_access.h"
 #include "fixtures/feed_values.h"
-#include "support/scrambler.h"
 
 namespace e2e {
 
@@ -32,16 +31,6 @@ inline std::string UrlEncode(const std::string& text) {
   return out;
 }
 
-// Stores url as the settings reply would: the URL, its NUL and 49 zero bytes, scrambled, as
-// a binary value without terminator.
-inline void StoreQuoteSource(const std::string& url) {
-  std::string bytes = url;
-  bytes.append(50, '\0');
-  std::string scrambled(2 * bytes.size() + 5, '\0');
-  tnv::Scramble(&scrambled[0], bytes.data(), static_cast<uint32_t>(bytes.size()));
-  PutStoredValue("0x35f0", kRegBinary, scrambled.substr(0, 2 + 2 * bytes.size()));
-}
-
 // The test server's quote service with a tag list.
 inline std::string QuoteUrl(const std::string& tags, const std::string& path = "/q") {
   return FixtureUrl(path + "?f=" + tags + "&s=");
@@ -52,8 +41,6 @@ inline void StoreSettingsQuery(const std::string& query) {
   PutStoredString("URLSETTINGS", FixtureUrl("/settings?" + query));
 }
 
-inline int Hits(const std::string& path) { return atoi(HttpGet("/_hits?path=" + path).c_str()); }
-
 // The column text as the record keeps it: without quotes, at most width - 1 characters.
 inline std::string Expected(const std::string& symbol, const std::string& tag, size_t width = 10) {
   std::string text;
@@ -62,8 +49,6 @@ inline std::string Expected(const std::string& symbol, const std::string& tag, s
   }
   return text.substr(0, width - 1);
 }
-
-inline std::string LogPath() { return JoinPath(TempDirectory(), "Tarnavo.log"); }
 
 // Every feed test starts from an empty store, no cache file, no log, no local server and
 // zero request counts; the library is loaded by the test after it has stored its values.
@@ -89,4 +74,4 @@ class FeedTest : public ::testing::Test {
 
 }  // namespace e2e
 
-#endif  // TNV_TESTS_E2E_FEED_SETUP_H_
+#endif  // TNV_TESTS_HELPERS_FEED_SETUP_H_

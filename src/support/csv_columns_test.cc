@@ -1,4 +1,4 @@
-#include "feeds/csv_columns.h"
+#include "support/csv_columns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/settings_reply.h"
+#include "api/settings_reply.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "feeds/local_feed.h"
 #include "platform/env.h"
 #include "store/symbol_table.h"
-#include "support/fresh_settings.h"
+#include "helpers/fresh_settings.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
 
@@ -32,13 +32,13 @@ std::string Reply(const char* f1, const char* f8, const char* f9, const char* f1
 class SettingsReplyTest : public FreshSettingsTest {
  protected:
   void TearDown() override {
-    context_.HeaderBuffer = nullptr;
+    context_.fetcher.HeaderBuffer = nullptr;
     FreshSettingsTest::TearDown();
   }
 
   std::string Stored(const char* name, bool unscramble = false, int32_t capacity = 1020) {
     std::string out(static_cast<size_t>(capacity), '\0');
-    if (!context_.ReadValue(name, &out[0], capacity, unscramble)) return "<missing>";
+    if (!context_.settings.ReadValue(name, &out[0], capacity, unscramble)) return "<missing>";
     return std::string(out.c_str());
   }
   int8_t RecordLevel() const { return static_cast<int8_t>(context_.SettingsRecord[kRecordLogLevel]); }
@@ -50,7 +50,7 @@ class SettingsReplyTest : public FreshSettingsTest {
 
   CContext context_{Env::Default()};
   CSymbolTable table_{Env::Default()};
-  CLocalFeed local_{&context_, &table_};
+  CLocalFeed local_{&context_.fetcher, &table_};
   char headers_[1000] = {};
 };
 
@@ -58,13 +58,13 @@ TEST_F(SettingsReplyTest, ReplySwitchesStoresAndSetsTheLevel) {
   Apply(Reply("", "1", "3", "09:30", "q", "http://l/q?s=", "http://n/rss?s="));
   EXPECT_TRUE(table_.IsCacheEnabled());
   EXPECT_TRUE(local_.IsLocalEnabled());
-  EXPECT_EQ(context_.GetLogLevel(), 3);
+  EXPECT_EQ(context_.log.GetLogLevel(), 3);
   EXPECT_EQ(TimeText(), "09:30");
   EXPECT_EQ(Stored("URLLOOKUP"), "http://l/q?s=");
   EXPECT_EQ(Stored("RSSNEWS"), "http://n/rss?s=");
   EXPECT_EQ(Stored("0x35f0"), "<missing>");
   char stored[60];
-  ASSERT_TRUE(context_.ReadValue("0x082b", stored, 60, true));
+  ASSERT_TRUE(context_.settings.ReadValue("0x082b", stored, 60, true));
   EXPECT_EQ(memcmp(stored, context_.SettingsRecord, 59), 0);
 }
 
@@ -86,7 +86,7 @@ TEST_F(SettingsReplyTest, OnlyTheFirstCharacterOfTheSwitchesCounts) {
   for (const Case& c : cases) {
     Apply(Reply("", c.f8, c.f9, c.f10, c.f11, "", ""));
     EXPECT_EQ(table_.IsCacheEnabled(), c.cache) << c.f8;
-    EXPECT_EQ(context_.GetLogLevel(), c.level) << c.f9;
+    EXPECT_EQ(context_.log.GetLogLevel(), c.level) << c.f9;
     EXPECT_EQ(TimeText(), c.time) << c.f10;
     EXPECT_EQ(local_.IsLocalEnabled(), c.local) << c.f11;
   }
@@ -96,11 +96,11 @@ TEST_F(SettingsReplyTest, EmptyReplyAppliesEmptyFields) {
   memcpy(context_.SettingsRecord + kRecordTimeText, "00:00:00", 8);
   table_.SetCacheEnabled(true);
   local_.SetLocalEnabled(true);
-  context_.WriteString("URLLOOKUP", "kept?");
+  context_.settings.WriteString("URLLOOKUP", "kept?");
   Apply("");
   EXPECT_FALSE(table_.IsCacheEnabled());
   EXPECT_FALSE(local_.IsLocalEnabled());
-  EXPECT_EQ(context_.GetLogLevel(), -48);
+  EXPECT_EQ(context_.log.GetLogLevel(), -48);
   EXPECT_EQ(RecordLevel(), -48);
   EXPECT_EQ(TimeText(), "00:00:00");
   EXPECT_EQ(Stored("URLLOOKUP"), "");
@@ -130,32 +130,32 @@ TEST_F(SettingsReplyTest, OverrideLongerThan125CharactersIsNotStored) {
 
 TEST_F(SettingsReplyTest, HeaderValueIsFoundByExactName) {
   char out[1024];
-  EXPECT_FALSE(UnscrambleHeaderValue(context_, "resp", out, sizeof(out)));  // no headers yet
-  context_.HeaderBuffer = headers_;
+  EXPECT_FALSE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));  // no headers yet
+  context_.fetcher.HeaderBuffer = headers_;
   std::string value = ScrambledText("a\tb");
   snprintf(headers_, sizeof(headers_), "HTTP/1.1 200 OK\r\nResp: 00\r\nresp: %s\r\n\r\n",
            value.c_str());
-  ASSERT_TRUE(UnscrambleHeaderValue(context_, "resp", out, sizeof(out)));
+  ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_STREQ(out, "a\tb");
-  EXPECT_FALSE(UnscrambleHeaderValue(context_, "x-none", out, sizeof(out)));
+  EXPECT_FALSE(UnscrambleHeaderValue(context_.fetcher, "x-none", out, sizeof(out)));
 
   strcpy(headers_, "HTTP/1.1 200 OK\r\nresp: zz\r\n\r\n");
-  ASSERT_TRUE(UnscrambleHeaderValue(context_, "resp", out, sizeof(out)));
+  ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_STREQ(out, "");
   strcpy(headers_, "HTTP/1.1 200 OK\r\nresp");  // the name at the very end
-  ASSERT_TRUE(UnscrambleHeaderValue(context_, "resp", out, sizeof(out)));
+  ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_STREQ(out, "");
 }
 
 TEST_F(SettingsReplyTest, HeaderValueCutByTheHeaderBufferStaysInsideTheReply) {
-  context_.HeaderBuffer = headers_;
+  context_.fetcher.HeaderBuffer = headers_;
   std::string value = ScrambledText(std::string(700, 'v'));
   std::string text = "HTTP/1.1 200 OK\r\nresp: " + value;
   memcpy(headers_, text.data(), 999);
   headers_[999] = '\0';
   char out[1024];
   memset(out, 'E', sizeof(out));
-  ASSERT_TRUE(UnscrambleHeaderValue(context_, "resp", out, sizeof(out)));
+  ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_EQ(std::string(out), std::string((999 - 23 - 2) / 2, 'v'));
 }
 
@@ -172,7 +172,7 @@ TEST_F(SettingsReplyTest, LoadCreatesTheDefaultRecordOnce) {
   again.SettingsRecord[kRecordLogLevel] = 3;
   context_.SettingsRecord[kRecordLogLevel] = 3;
   context_.SettingsRecord[kRecordCacheEnabled] = 1;
-  context_.WriteScrambled("0x082b", context_.SettingsRecord, 60);
+  context_.settings.WriteScrambled("0x082b", context_.SettingsRecord, 60);
   LoadSettingsRecord(again);
   EXPECT_EQ(again.SettingsRecord[kRecordLogLevel], 3);
   EXPECT_EQ(again.SettingsRecord[kRecordCacheEnabled], 1);

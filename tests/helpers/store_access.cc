@@ -1,4 +1,4 @@
-#include "e2e/store_access.h"
+#include "helpers/store_access.h"
 
 #include <stdexcept>
 #include <vector>
@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "e2e/harness.h"
+#include "helpers/harness.h"
 #endif
 
 namespace e2e {

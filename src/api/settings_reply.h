@@ -5,14 +5,15 @@
 // switch, 9 the logging level, 10 the time text, 11 the local-source switch, 12 and 13 the
 // lookup and news URLs. An applied reply sets and stores the record and switches the cache,
 // the local source and the logging level at once.
-#ifndef TNV_SUPPORT_SETTINGS_REPLY_H_
-#define TNV_SUPPORT_SETTINGS_REPLY_H_
+#ifndef TNV_API_SETTINGS_REPLY_H_
+#define TNV_API_SETTINGS_REPLY_H_
 
 #include <cstdint>
 
 namespace tnv {
 
 class CContext;
+class CFetcher;
 class CLocalFeed;
 class CSymbolTable;
 
@@ -28,10 +29,11 @@ void ApplySettingsReply(CContext& context, CSymbolTable& table, CLocalFeed& loca
 // Applies a decoded reply text: sets, switches and stores as described above.
 void ApplySettingsText(CContext& context, CSymbolTable& table, CLocalFeed& local_feed,
                        const char* reply);
-// Finds name in the context's raw response headers and unscrambles the header's value into
-// out (count bytes). False when there are no headers or name is not among them.
-bool UnscrambleHeaderValue(const CContext& context, const char* name, char* out, uint32_t count);
+// Finds name in the raw response headers of the fetcher's last request and unscrambles the
+// header's value into out (count bytes). False when there are no headers or name is not among
+// them.
+bool UnscrambleHeaderValue(const CFetcher& fetcher, const char* name, char* out, uint32_t count);
 
 }  // namespace tnv
 
-#endif  // TNV_SUPPORT_SETTINGS_REPLY_H_
+#endif  // TNV_API_SETTINGS_REPLY_H_

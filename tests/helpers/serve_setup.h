@@ -2,8 +2,8 @@
 // run_e2e.sh starts when TNV_SERVE_BINARY is set (its port in TNV_SERVE_PORT, its data folder in
 // TNV_SERVE_DATA), a library pointed at it through the settings store before it is loaded, and
 // the sample data that the answers are checked against.
-#ifndef TNV_TESTS_E2E_SERVE_SETUP_H_
-#define TNV_TESTS_E2E_SERVE_SETUP_H_
+#ifndef TNV_TESTS_HELPERS_SERVE_SETUP_H_
+#define TNV_TESTS_HELPERS_SERVE_SETUP_H_
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/store_access.h"
-#include "support/scrambler.h"
+#include "helpers/harness.h"
+#include "helpers/store_access.h"
 
 namespace e2e {
 
@@ -77,14 +76,6 @@ class ServeTest : public ::testing::Test {
     lib_.Load();
   }
 
-  // The URL text, its NUL and 49 zero bytes, scrambled, as the settings reply stores it.
-  static void StoreQuoteSource(const std::string& url) {
-    std::string bytes = url + std::string(50, '\0');
-    std::string scrambled(2 * bytes.size() + 5, '\0');
-    tnv::Scramble(&scrambled[0], bytes.data(), static_cast<uint32_t>(bytes.size()));
-    PutStoredValue("0x35f0", kRegBinary, scrambled.substr(0, 2 + 2 * bytes.size()));
-  }
-
   std::string Field(int number, const std::string& symbol) { return lib_.Call(number, symbol.c_str()).text; }
 
   Library lib_;
@@ -92,4 +83,4 @@ class ServeTest : public ::testing::Test {
 
 }  // namespace e2e
 
-#endif  // TNV_TESTS_E2E_SERVE_SETUP_H_
+#endif  // TNV_TESTS_HELPERS_SERVE_SETUP_H_

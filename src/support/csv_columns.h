@@ -7,8 +7,8 @@
 //
 // A tag list is a text of tags (a lower-case letter, or a lower-case letter and one digit)
 // written one after another; every lower-case letter in it starts a new column.
-#ifndef TNV_FEEDS_CSV_COLUMNS_H_
-#define TNV_FEEDS_CSV_COLUMNS_H_
+#ifndef TNV_SUPPORT_CSV_COLUMNS_H_
+#define TNV_SUPPORT_CSV_COLUMNS_H_
 
 #include <cstdint>
 
@@ -30,4 +30,4 @@ void ExtractTaggedField(char* destination, int32_t width, const char* tag, const
 
 }  // namespace tnv
 
-#endif  // TNV_FEEDS_CSV_COLUMNS_H_
+#endif  // TNV_SUPPORT_CSV_COLUMNS_H_

@@ -1,8 +1,8 @@
 // What the logging and settings end-to-end tests prepare before they load the library: the
 // stored settings record with a chosen logging level, a settings exchange that fails at once,
 // and the process environment that the library reads.
-#ifndef TNV_TESTS_E2E_SUPPORT_SETUP_H_
-#define TNV_TESTS_E2E_SUPPORT_SETUP_H_
+#ifndef TNV_TESTS_HELPERS_SUPPORT_SETUP_H_
+#define TNV_TESTS_HELPERS_SUPPORT_SETUP_H_
 
 #include <cstring>
 #include <string>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #endif
 
-#include "e2e/store_access.h"
+#include "helpers/store_access.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
 
@@ -75,4 +75,4 @@ class ScopedEnv {
 
 }  // namespace e2e
 
-#endif  // TNV_TESTS_E2E_SUPPORT_SETUP_H_
+#endif  // TNV_TESTS_HELPERS_SUPPORT_SETUP_H_

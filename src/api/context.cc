@@ -1,7 +1,0 @@
-#include "api/context.h"
-
-namespace tnv {
-
-CContext::CContext(Env* env) : env_(env) {}
-
-}  // namespace tnv

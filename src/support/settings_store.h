@@ -1,0 +1,37 @@
+// The settings store: named values under the library's settings key, written as plain strings
+// or in scrambled form (support/scrambler.h). Every operation opens the key, does its one read
+// or write and closes it again, so a value written by one process is seen by the next read in
+// any other.
+#ifndef TNV_SUPPORT_SETTINGS_STORE_H_
+#define TNV_SUPPORT_SETTINGS_STORE_H_
+
+#include <cstdint>
+
+namespace tnv {
+
+class Env;
+
+class CSettingsStore {
+ public:
+  explicit CSettingsStore(Env* env) : env_(env) {}
+  CSettingsStore(const CSettingsStore&) = delete;
+  CSettingsStore& operator=(const CSettingsStore&) = delete;
+
+  // Stores text as a string value. False when the key cannot be opened or written.
+  bool WriteString(const char* name, const char* text);
+  // Stores the scrambled form of the length bytes of data.
+  bool WriteScrambled(const char* name, const void* data, uint32_t length);
+  // Reads a value into out (capacity bytes), unscrambled when asked: a shorter text is followed
+  // by NULs up to capacity, a longer one fills out without a terminator. A value that cannot
+  // be read gives "Err: registry" (cut the same way) and false.
+  bool ReadValue(const char* name, char* out, int32_t capacity, bool unscramble);
+  // Writes text as a string value when name cannot be read.
+  void DefaultIfMissing(const char* name, const char* text);
+
+ private:
+  Env* const env_;
+};
+
+}  // namespace tnv
+
+#endif  // TNV_SUPPORT_SETTINGS_STORE_H_

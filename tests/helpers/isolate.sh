@@ -1,0 +1,63 @@
+# Shell helpers of the test launchers and the demo, sourced by them: a run in a folder of its
+# own (home, settings store, temporary directory), and tnv serve started in it. Whatever the
+# run started is stopped, and the folder removed, when the shell exits.
+
+# isolate PREFIX: makes the run's folder $work (home/.config, tmp and run inside) and points
+# HOME, XDG_CONFIG_HOME, temp and TMPDIR into it.
+isolate() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  isolate_pids=()
+  isolate_hooks=()
+  trap isolate_cleanup EXIT
+  mkdir -p "$work/home/.config" "$work/tmp" "$work/run"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  export temp="$work/tmp" TMPDIR="$work/tmp"
+}
+
+# track PID: the process is stopped when the shell exits.
+track() { isolate_pids+=("$1"); }
+
+# on_exit COMMAND: run when the shell exits, after the tracked processes are stopped.
+on_exit() { isolate_hooks+=("$1"); }
+
+isolate_cleanup() {
+  local pid hook
+  stop_serve
+  for pid in "${isolate_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  for hook in "${isolate_hooks[@]}"; do eval "$hook" || true; done
+  rm -rf "$work"
+}
+
+# start_serve TNV PORT [ARGS...]: starts "TNV serve --port PORT ARGS..." in the background, its
+# output in $work/serve.out and $work/serve.err, and waits (up to 20 s: a fixed port may be
+# held briefly by another test) for its "listening on" line. Sets serve_pid and serve_port;
+# returns 1, with the server stopped, when it did not start.
+start_serve() {
+  local tnv=$1 port=$2
+  shift 2
+  "$tnv" serve --port "$port" "$@" > "$work/serve.out" 2> "$work/serve.err" &
+  serve_pid=$!
+  local _
+  for _ in $(seq 1 400); do
+    grep -q 'listening on' "$work/serve.out" 2>/dev/null && break
+    kill -0 "$serve_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
+  if [ -z "$serve_port" ]; then
+    stop_serve
+    return 1
+  fi
+}
+
+# stop_serve: stops the server of start_serve, if one runs.
+stop_serve() {
+  if [ -n "${serve_pid:-}" ]; then
+    kill "$serve_pid" 2>/dev/null || true
+    wait "$serve_pid" 2>/dev/null || true
+  fi
+  serve_pid=""
+}
