@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit tests and the end-to-end tests against
 # libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests
-# against Tarnavo3.dll under Wine, and the native tests once more in the optimised Release build
-# (with the benchmarks built, as the README builds them).
+# against Tarnavo3.dll and Tarnavo3_x64.dll under Wine, and the native tests once more in the
+# optimised Release build (with the benchmarks built, as the README builds them).
 #   test.sh            everything
 #   test.sh --native   only the sanitizer build and its tests: no cross build, no Wine, no
 #                      Release build
@@ -17,16 +17,21 @@ case "${1:-}" in
   *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
 esac
 
-win32_dir=""
-if [ "$native" = 0 ]; then
-  win32_dir="$build/win32"
-  cmake -S "$root" -B "$win32_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+# The Windows DLLs, 32-bit and 64-bit, cross-built from the same sources: toolchain, folder.
+cross_build() {
+  cmake -S "$root" -B "$build/$2" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$1.cmake" \
         -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$win32_dir" -j"$jobs"
+  cmake --build "$build/$2" -j"$jobs"
+}
+win32_dir="" win64_dir=""
+if [ "$native" = 0 ]; then
+  win32_dir="$build/win32" win64_dir="$build/win64"
+  cross_build mingw-i686 win32
+  cross_build mingw-x86_64 win64
 fi
 
 cmake -S "$root" -B "$build/test" -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON \
-      -DTNV_WIN32_BUILD_DIR="$win32_dir" > /dev/null
+      -DTNV_WIN32_BUILD_DIR="$win32_dir" -DTNV_WIN64_BUILD_DIR="$win64_dir" > /dev/null
 cmake --build "$build/test" -j"$jobs"
 ctest --test-dir "$build/test" --output-on-failure
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace tnv {
 
@@ -68,7 +69,13 @@ struct QuoteRecord {
   char PctChangeFromMa50[10];
 };
 
+// The record is a byte image on every target, 32-bit or 64-bit: character arrays only, so it
+// has no padding and no alignment of its own, and records follow one another without gaps.
 static_assert(sizeof(QuoteRecord) == 560, "a quote record is 560 bytes");
+static_assert(alignof(QuoteRecord) == 1, "records are packed in the block and the file");
+static_assert(std::is_standard_layout<QuoteRecord>::value &&
+                  std::is_trivially_copyable<QuoteRecord>::value,
+              "a record is copied and stored as bytes");
 static_assert(offsetof(QuoteRecord, LastPrice) == 12, "record layout");
 static_assert(offsetof(QuoteRecord, TradeDate) == 42, "record layout");
 static_assert(offsetof(QuoteRecord, Name) == 86, "record layout");
@@ -76,6 +83,9 @@ static_assert(offsetof(QuoteRecord, Currency) == 290, "record layout");
 static_assert(offsetof(QuoteRecord, LocalH) == 338, "record layout");
 static_assert(offsetof(QuoteRecord, TickerTrend) == 460, "record layout");
 static_assert(offsetof(QuoteRecord, PctChangeFromMa50) == 550, "record layout");
+static_assert(offsetof(QuoteRecord, PctChangeFromMa50) + sizeof(QuoteRecord::PctChangeFromMa50) ==
+                  sizeof(QuoteRecord),
+              "the last field ends the record");
 
 // A field of the record: where it starts and how wide it is.
 struct FieldRef {

@@ -23,6 +23,7 @@ class CSymbolTable {
  public:
   static constexpr int32_t kCapacity = 5000;
   static constexpr int32_t kBlockSize = kCapacity * static_cast<int32_t>(sizeof(QuoteRecord));
+  static_assert(kBlockSize == 2800000, "the quote cache file is 2,800,000 bytes on every target");
   static constexpr const char* kCacheFileName = "TNVCache.tmp";
 
   explicit CSymbolTable(Env* env);

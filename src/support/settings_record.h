@@ -14,6 +14,12 @@ constexpr uint32_t kRecordTimeTextWidth = 8;
 constexpr uint32_t kRecordCacheEnabled = 28;  // 0 or 1
 constexpr uint32_t kRecordLocalEnabled = 36;  // 0 or 1
 
+// A byte image of the same 60 bytes on every target, 32-bit or 64-bit: its fields lie inside it.
+static_assert(kRecordLogLevel < kSettingsRecordSize && kRecordCacheEnabled < kSettingsRecordSize &&
+                  kRecordLocalEnabled < kSettingsRecordSize &&
+                  kRecordTimeText + kRecordTimeTextWidth <= kSettingsRecordSize,
+              "settings record layout");
+
 constexpr const char* kSettingsRecordValue = "0x082b";
 constexpr const char* kQuoteSourceValue = "0x35f0";
 

@@ -2,10 +2,18 @@
 # Runs the end-to-end tests against the library file, with the native test servers on
 # 127.0.0.1, in a fresh home, temporary directory and (under Wine) a fresh Wine prefix.
 #   run_e2e.sh native|wine SERVER TEST_PROGRAM LIBRARY [gtest arguments...]
+# TNV_OTHER_PROGRAM and TNV_OTHER_LIBRARY, when set, name the test program and the library of
+# the other width, for the tests that pass files between the two DLLs on one Wine prefix.
 set -euo pipefail
 mode=$1
 server=$(realpath "$2") program=$(realpath "$3") library=$(realpath "$4")
 shift 4
+for name in TNV_OTHER_PROGRAM TNV_OTHER_LIBRARY; do
+  if [ -n "${!name:-}" ]; then
+    path=$(realpath "${!name}")
+    export "$name=$path"
+  fi
+done
 lsan_suppressions=$(realpath "$(dirname "$0")/../lsan.supp")
 . "$(dirname "$0")/../helpers/isolate.sh"
 
@@ -38,6 +46,9 @@ if [ "$mode" = wine ]; then
   wineboot -i > /dev/null 2>&1 || true
   export TNV_LIBRARY
   TNV_LIBRARY=$(winepath -w "$library" 2>/dev/null)
+  for name in TNV_OTHER_PROGRAM TNV_OTHER_LIBRARY; do
+    if [ -n "${!name:-}" ]; then export "$name=$(winepath -w "${!name}" 2>/dev/null)"; fi
+  done
   wine "$program" "$@"
 else
   export TNV_LIBRARY="$library"

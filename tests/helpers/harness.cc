@@ -13,9 +13,11 @@
 #include <windows.h>
 #else
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +27,13 @@ namespace {
 
 #if defined(_WIN32)
 using EntryPoint = int32_t(__stdcall*)(int32_t, const char*, char*);
+// The names that macro code declares: the stdcall decoration in 32-bit Office, the plain name
+// in 64-bit Office (the 64-bit DLL exports both).
+#if defined(_WIN64)
+constexpr const char* kEntryName = "TNVMain";
+#else
+constexpr const char* kEntryName = "_TNVMain@12";
+#endif
 #else
 using EntryPoint = int32_t (*)(int32_t, const char*, char*);
 #endif
@@ -38,8 +47,8 @@ void Library::Load() {
 #if defined(_WIN32)
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) throw std::runtime_error("LoadLibrary failed: " + path);
-  FARPROC entry = GetProcAddress(module, "_TNVMain@12");
-  if (entry == nullptr) throw std::runtime_error("no export _TNVMain@12");
+  FARPROC entry = GetProcAddress(module, kEntryName);
+  if (entry == nullptr) throw std::runtime_error(std::string("no export ") + kEntryName);
   handle_ = reinterpret_cast<void*>(module);
   entry_ = reinterpret_cast<void*>(entry);
 #else
@@ -182,5 +191,84 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 
 std::string LogPath() { return JoinPath(TempDirectory(), "Tarnavo.log"); }
+
+#if defined(_WIN32)
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(JoinPath(dir, "*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return names;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment) {
+  fflush(nullptr);
+  // The child inherits the environment as it stands when it is created.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const auto& variable : environment) {
+    saved.emplace_back(variable.first, GetEnv(variable.first.c_str()));
+    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  }
+  std::string command = "\"" + program + "\"";
+  for (const std::string& argument : arguments) command += " \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  DWORD code = static_cast<DWORD>(-1);
+  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  for (const auto& variable : saved) {
+    SetEnvironmentVariableA(variable.first.c_str(),
+                            variable.second.empty() ? nullptr : variable.second.c_str());
+  }
+  return static_cast<int>(code);
+}
+
+#else
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = readdir(d)) {
+    if (e->d_type != DT_DIR) names.push_back(e->d_name);
+  }
+  closedir(d);
+  return names;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment) {
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    for (const auto& variable : environment) {
+      setenv(variable.first.c_str(), variable.second.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
 
 }  // namespace e2e

@@ -1,11 +1,14 @@
 // What the end-to-end tests need around the library file, on both platforms: loading it as a
-// spreadsheet would (dlopen natively, LoadLibrary and GetProcAddress of "_TNVMain@12" under
-// Wine), calling TNVMain, the test servers' port, and a few file and environment helpers.
+// spreadsheet would (dlopen natively, LoadLibrary and GetProcAddress of "_TNVMain@12", or of
+// "TNVMain" for the 64-bit DLL, under Wine), calling TNVMain, the test servers' port, and a few
+// file and environment helpers.
 #ifndef TNV_TESTS_HELPERS_HARNESS_H_
 #define TNV_TESTS_HELPERS_HARNESS_H_
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -57,6 +60,15 @@ void WriteFile(const std::string& path, const std::string& bytes);
 void RemoveFile(const std::string& path);
 // The library's log file, Tarnavo.log in the temporary directory.
 std::string LogPath();
+
+// The names of the files (not folders) in a folder, in no particular order.
+std::vector<std::string> FileNames(const std::string& dir);
+
+// Runs a program (another test program) to its end, with this process's environment and
+// current directory and the variables of `environment` set; its exit code, or -1 when it
+// could not be started.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment);
 
 }  // namespace e2e
 

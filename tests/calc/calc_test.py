@@ -1,0 +1,330 @@
+"""The Calc extension in a real headless LibreOffice, against tnv serve on the sample data:
+cell values compared with what tnv answers, the requests a sheet costs, and the texts that
+cells show when something is wrong.
+
+Environment: TNV_BINARY (the tnv program), TNV_SERVE_DATA (the sample data folder),
+TNV_CALC_OXT (the extension file), TNV_CALC_LIBRARY (the library file the extension carries).
+Runs under Debian's /usr/bin/python3, which has the uno module."""
+import csv
+import datetime
+import io
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import uno
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from counting_proxy import CountingProxy  # noqa: E402
+from office import Office, install_extension  # noqa: E402
+
+TNV = os.environ["TNV_BINARY"]
+DATA = os.environ["TNV_SERVE_DATA"]
+OXT = os.environ["TNV_CALC_OXT"]
+LIBRARY = os.environ["TNV_CALC_LIBRARY"]
+
+QUOTE_PATH = "/q?f=sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy&s="
+UNREACHABLE = "Server unreachable. Check Internet connection."
+CALC_DAY_ZERO = datetime.date(1899, 12, 30)
+FORMULA_RESULT_VALUE, FORMULA_RESULT_STRING = 1, 2  # com.sun.star.sheet.FormulaResult
+
+work = serve = proxy = profile = env = office_env = office_log = None
+
+
+def environment(config, temp="temp"):
+    """The environment of tnv or the office. They share the settings store but not the
+    temporary folder, which holds the library's page caches."""
+    return dict(os.environ, HOME=os.path.join(work, "home"), XDG_CONFIG_HOME=config,
+                temp=os.path.join(work, temp), TMPDIR=os.path.join(work, temp))
+
+
+def point_library_at(config, base):
+    """Stores the addresses of the quote, settings and history services in a settings store."""
+    for name, value in (("0x35f0", base + QUOTE_PATH), ("URLSETTINGS", base + "/settings"),
+                        ("URLHISTORY", base)):
+        subprocess.run([TNV, "setting", "set", name, value], env=environment(config), check=True,
+                       stdout=subprocess.DEVNULL)
+
+
+def setUpModule():
+    global work, serve, proxy, profile, env, office_env, office_log
+    work = tempfile.mkdtemp(prefix="tnv-calc.")
+    for folder in ("home", "temp", "office-temp", "config"):
+        os.mkdir(os.path.join(work, folder))
+    env = environment(os.path.join(work, "config"))
+    office_env = environment(os.path.join(work, "config"), "office-temp")
+    serve = subprocess.Popen([TNV, "serve", "--port", "0", "--data", DATA], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    port = re.search(r"127\.0\.0\.1:(\d+)", serve.stdout.readline())
+    if not port:
+        raise RuntimeError("tnv serve did not start")
+    proxy = CountingProxy(int(port.group(1)))
+    point_library_at(os.path.join(work, "config"), proxy.url())
+    profile = os.path.join(work, "profile")
+    install_extension(profile, OXT)
+    office_log = open(os.path.join(work, "office.log"), "w+")
+
+
+def tearDownModule():
+    if office_log:
+        # What the office printed, but for its notice that it found no Java.
+        office_log.seek(0)
+        sys.stderr.writelines(line for line in office_log if "javaldx" not in line)
+        office_log.close()
+    if proxy:
+        proxy.stop()
+    if serve:
+        serve.terminate()
+        serve.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def tnv_csv(*args):
+    """The rows of a tnv command's CSV output (the command runs beside the office, on the
+    same settings store)."""
+    out = subprocess.run([TNV] + list(args) + ["--csv"], env=env, capture_output=True, text=True).stdout
+    return list(csv.reader(io.StringIO(out)))
+
+
+def as_cell(text):
+    """What a cell should hold for a text tnv prints: a number where it reads as one."""
+    try:
+        return float(text)
+    except ValueError:
+        return text
+
+
+def result(cell):
+    kind = cell.FormulaResultType2
+    if kind == FORMULA_RESULT_VALUE:
+        return cell.getValue()
+    if kind == FORMULA_RESULT_STRING:
+        return cell.getString()
+    return "Err:%d" % cell.getError()
+
+
+def calc_day(text):
+    return float((datetime.date.fromisoformat(text) - CALC_DAY_ZERO).days)
+
+
+def column_name(index):
+    """0 -> A, 25 -> Z, 26 -> AA."""
+    name = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        name = chr(ord("A") + rest) + name
+    return name
+
+
+class CalcTest(unittest.TestCase):
+    office_environment = None  # None: the module's office_env
+
+    def setUp(self):
+        self.office = Office(profile, self.office_environment or office_env, office_log)
+        self.addCleanup(self.office.stop)
+        self.doc = self.office.new_sheet()
+        self.sheet = self.doc.Sheets.getByIndex(0)
+
+    def cell(self, name):
+        return self.sheet.getCellRangeByName(name)
+
+    def formula(self, name, text):
+        self.cell(name).setFormula(text)
+        return result(self.cell(name))
+
+
+class QuoteTest(CalcTest):
+    def test_every_field_by_name_and_number_matches_tnv_quote(self):
+        symbols = ["MSFT", "IBM", "SAP.DE"]
+        numbers = [str(n) for n in range(2, 43)]
+        table = tnv_csv("quote", *symbols, "--fields", ",".join(numbers))
+        names = table[0][1:]
+        self.assertEqual(len(names), len(numbers))
+        self.sheet.getCellRangeByName("A2:A4").setDataArray(tuple((s,) for s in symbols))
+        last = column_name(len(names))
+        self.cell("B1:%s1" % last).setDataArray((tuple(names),))
+        # Rows 2-4: fields by name from the header; row 5: MSFT again, fields by number.
+        self.cell("B2:%s5" % last).setFormulaArray(
+            tuple(tuple("=TNVQUOTE($A%d;%s$1)" % (r, column_name(c + 1)) for c in range(len(names)))
+                  for r in (2, 3, 4)) +
+            (tuple('=TNVQUOTE("MSFT";%s)' % n for n in numbers),))
+        for row, expected in ((2, table[1]), (3, table[2]), (4, table[3]), (5, table[1])):
+            for c, name in enumerate(names):
+                with self.subTest(row=row, field=name):
+                    self.assertEqual(result(self.cell("%s%d" % (column_name(c + 1), row))),
+                                     as_cell(expected[c + 1]))
+
+
+class HistoryTest(CalcTest):
+    def test_table_matches_tnv_history(self):
+        cases = [
+            # symbol, start and end as the formula gives them, the same days for tnv
+            ("MSFT", "DATE(2026;12;1)", "DATE(2026;12;11)", "2026-12-01", "2026-12-11"),
+            ("IBM", '"2026-12-01"', '"2026-12-11"', "2026-12-01", "2026-12-11"),
+            # more days than the library addresses: the newest 254
+            ("AAPL", '"2024-01-01"', "DATE(2026;12;31)", "2024-01-01", "2026-12-31"),
+            # a range without trading days: the header alone
+            ("MSFT", '"2026-12-12"', '"2026-12-13"', "2026-12-12", "2026-12-13"),
+        ]
+        for i, (symbol, start, end, first, last) in enumerate(cases):
+            with self.subTest(symbol=symbol, start=start, end=end):
+                expected = tnv_csv("history", symbol, first, last)
+                columns = [column_name(9 * i + c) for c in range(8)]
+                call = 'TNVHISTORY("%s";%s;%s)' % (symbol, start, end)
+                mark = proxy.mark()
+                self.cell("%s1:%s%d" % (columns[0], columns[6], len(expected))).setArrayFormula("=" + call)
+                got = [[result(self.cell("%s%d" % (c, r))) for c in columns[:7]] for r in range(1, len(expected) + 1)]
+                self.assertEqual(got[0], expected[0])
+                self.assertEqual(got[1:], [[calc_day(row[0])] + [float(v) for v in row[1:]] for row in expected[1:]])
+                # The array is exactly the table: no row or column more.
+                self.assertEqual(self.formula(columns[7] + "1", "=ROWS(%s)" % call), len(expected))
+                self.assertEqual(self.formula(columns[7] + "2", "=COLUMNS(%s)" % call), 7)
+                # Three computations of the table, one request.
+                self.assertEqual(len(proxy.since(mark, "/table.csv")), 1)
+
+
+class BatchTest(CalcTest):
+    def test_a_sheet_of_200_cells_costs_one_refresh(self):
+        served = sorted(name[:-4] for name in os.listdir(os.path.join(DATA, "history")))
+        symbols = served + ["ZZ%02d" % i for i in range(100 - len(served))]
+        # One tnv quote of the same symbols: the requests of one refresh in a fresh process.
+        mark = proxy.mark()
+        tnv_csv("quote", *symbols, "--fields", "LastPrice")
+        one_refresh = {path: len(proxy.since(mark, path)) for path in ("/q", "/settings", "/table.csv")}
+        self.assertEqual(one_refresh["/q"], 4)
+
+        # The sheet as a user's sheet comes: all of its formulas are there before the first
+        # is computed (the office computes API-set formulas at once, so calculation is off).
+        self.doc.enableAutomaticCalculation(False)
+        self.cell("A1:A100").setDataArray(tuple((s,) for s in symbols))
+        self.cell("B1:C100").setFormulaArray(
+            tuple(('=TNVQUOTE(A%d;"LastPrice")' % r, '=TNVQUOTE(A%d;"Name")' % r) for r in range(1, 101)))
+        mark = proxy.mark()
+        self.doc.calculateAll()
+        cost = {path: len(proxy.since(mark, path)) for path in one_refresh}
+        self.assertEqual(cost, one_refresh)
+        batches = [q.split("&s=")[1].split("+") for q in proxy.since(mark, "/q")]
+        self.assertEqual([len(b) for b in batches], [30, 30, 30, 10])
+        self.assertEqual(sorted(sum(batches, [])), sorted(symbols))
+        self.doc.enableAutomaticCalculation(True)
+
+        quoted = {row[0]: row[1] for row in tnv_csv("quote", *served, "--fields", "LastPrice")[1:]}
+        for r, symbol in enumerate(symbols, start=1):
+            if symbol in quoted:
+                self.assertEqual(result(self.cell("B%d" % r)), float(quoted[symbol]), symbol)
+            else:
+                self.assertEqual(result(self.cell("C%d" % r)), 'Unknown symbol "%s"' % symbol)
+
+        # Within the interval a recalculation costs nothing; TNVREFRESH() refreshes at once.
+        mark = proxy.mark()
+        self.doc.calculateAll()
+        self.assertEqual(proxy.since(mark, "/q"), [])
+        self.assertRegex(self.formula("E1", "=TNVREFRESH()"), r"^Refreshed 100 symbols at \d\d:\d\d:\d\d$")
+        self.assertEqual(len(proxy.since(mark, "/q")), 4)
+
+    def test_after_the_interval_a_recalculation_fetches_once_again(self):
+        self.office.set_setting("RefreshSeconds", 1.0)
+        self.addCleanup(self.office.set_setting, "RefreshSeconds", 60.0)
+        self.cell("A1:A3").setDataArray((("MSFT",), ("IBM",), ("AAPL",)))
+        self.cell("B1:B3").setFormulaArray(tuple(('=TNVQUOTE(A%d;"LastPrice")' % r,) for r in (1, 2, 3)))
+        self.cell("D1:J11").setArrayFormula('=TNVHISTORY("MSFT";"2026-11-30";"2026-12-11")')
+        time.sleep(1.5)
+        mark = proxy.mark()
+        self.doc.calculateAll()
+        self.assertEqual(len(proxy.since(mark, "/q")), 1)
+        self.assertEqual(len(proxy.since(mark, "/table.csv")), 1)
+
+
+class ErrorTest(CalcTest):
+    def test_cells_show_what_went_wrong(self):
+        cases = [
+            ('=TNVQUOTE("NOSUCH";"LastPrice")', 'Unknown symbol "NOSUCH"'),
+            ('=TNVQUOTE("MSFT";"Price")', 'Unknown field "Price": use a name such as LastPrice, or a number 2 to 42'),
+            ('=TNVQUOTE("MSFT";43)', 'Unknown field "43": use a name such as LastPrice, or a number 2 to 42'),
+            ('=TNVQUOTE("";"LastPrice")', "No symbol given"),
+            ('=TNVQUOTE("ABCDEFGHIJKL";"LastPrice")', '"ABCDEFGHIJKL" is not a symbol of 1 to 11 characters'),
+            ('=TNVQUOTE("MSFT,IBM";"LastPrice")', '"MSFT,IBM" is not a symbol of 1 to 11 characters'),
+            ('=TNVHISTORY("NOSUCH";"2026-12-01";"2026-12-11")', 'No history for "NOSUCH"'),
+            ('=TNVHISTORY("MSFT";"2026-13-01";"2026-12-11")', 'Bad date "2026-13-01": use a date, or a text YYYY-MM-DD'),
+            ('=TNVHISTORY("MSFT";"2026-12-11";"2026-12-01")', "The start date is after the end date"),
+            ("=TNV(9999)", "TNVMain:Invalid function number"),
+            ('=TNV(2;"NEVERASKED")', '"NEVERASKED" not found. Make sure TNVSymbols() has proper symbol selected.'),
+        ]
+        for formula, expected in cases:
+            with self.subTest(formula=formula):
+                self.assertEqual(self.formula("A1", formula), expected)
+
+
+class UnreachableTest(CalcTest):
+    def setUp(self):
+        # A settings store that points the library at a port where nothing listens.
+        config = os.path.join(work, "config-unreachable")
+        os.makedirs(config, exist_ok=True)
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        point_library_at(config, "http://127.0.0.1:%d" % port)
+        self.office_environment = environment(config, "office-temp")
+        super().setUp()
+
+    def test_cells_say_the_service_is_unreachable(self):
+        for formula in ('=TNVQUOTE("MSFT";"LastPrice")', '=TNVHISTORY("MSFT";"2026-12-01";"2026-12-11")',
+                        "=TNVREFRESH()", "=TNV(0)"):
+            with self.subTest(formula=formula):
+                self.assertEqual(self.formula("A1", formula), UNREACHABLE)
+
+
+class ExampleSheetTest(CalcTest):
+    def test_the_example_sheet_computes_what_tnv_answers(self):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "quotes.ods")
+        self.doc = self.office.open(uno.systemPathToFileUrl(os.path.realpath(path)))
+        self.sheet = self.doc.Sheets.getByIndex(0)
+        self.doc.calculateAll()  # the stored values are those of the day it was written
+        header = [self.cell("%s4" % column_name(c)).getString() for c in range(10)]
+        symbols = [self.cell("A%d" % r).getString() for r in range(5, 13)]
+        table = tnv_csv("quote", *symbols, "--fields", ",".join(header[1:]))
+        self.assertEqual(table[0], header)
+        for r, expected in enumerate(table[1:], start=5):
+            self.assertEqual([result(self.cell("%s%d" % (column_name(c), r))) for c in range(1, 10)],
+                             [as_cell(v) for v in expected[1:]])
+        self.assertEqual(result(self.cell("B14")), 'Unknown symbol "NOPE"')
+        self.assertEqual(result(self.cell("A18")), calc_day(tnv_csv("history", "MSFT", "2026-11-30", "2026-12-11")[1][0]))
+
+
+class LibraryChoiceTest(unittest.TestCase):
+    def test_a_setting_or_the_environment_names_another_build(self):
+        other = os.path.join(work, "other-build", "libtarnavo3.so")
+        os.makedirs(os.path.dirname(other), exist_ok=True)
+        shutil.copy(LIBRARY, other)
+        cases = [
+            # TARNAVO3_LIBRARY, the Library setting, what =TNV(-1) shows
+            (None, other, "3.0.0"),
+            (None, "/nowhere/setting/libtarnavo3.so",
+             "Tarnavo3 library not loaded: /nowhere/setting/libtarnavo3.so: "),
+            ("/nowhere/env/libtarnavo3.so", other, "Tarnavo3 library not loaded: /nowhere/env/libtarnavo3.so: "),
+        ]
+        for variable, setting, shown in cases:
+            with self.subTest(variable=variable, setting=setting):
+                variables = dict(office_env)
+                if variable:
+                    variables["TARNAVO3_LIBRARY"] = variable
+                office = Office(profile, variables, office_log)
+                try:
+                    office.set_setting("Library", setting)
+                    cell = office.new_sheet().Sheets.getByIndex(0).getCellRangeByName("A1")
+                    cell.setFormula("=TNV(-1)")
+                    self.assertTrue(cell.getString().startswith(shown), cell.getString())
+                finally:
+                    office.set_setting("Library", "")
+                    office.stop()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

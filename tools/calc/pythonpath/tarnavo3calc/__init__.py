@@ -1,0 +1,1 @@
+"""Cell functions of the Tarnavo3 Calc extension, over the library's TNVMain."""
