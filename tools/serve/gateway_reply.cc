@@ -152,7 +152,7 @@ std::string GatewayManagerSection(const gateway::GatewayStatus& status) {
   }
   std::string symbols;
   for (const gateway::SymbolStatus& s : status.symbols) {
-    std::string price = s.price ? gateway::FitNumber(s.price, -1, 20) : "";
+    std::string price = s.price ? gateway::FitNumber(s.price, s.decimals, 20) : "";
     std::string state = s.fetching ? "fetching" : !s.has_value ? "none" : s.stale ? "stale" : "fresh";
     symbols += "<tr>" + Cell(s.symbol) + Cell(price) + Cell(s.currency) + Cell(s.source) +
                Cell(TimeText(s.fetched_ms)) + Cell(state) + Cell(s.last_error) + "</tr>\n";

@@ -410,6 +410,7 @@ GatewayStatus Gateway::Status() {
     sym.has_value = e.quote.has_value();
     if (e.quote) {
       sym.price = e.quote->price;
+      sym.decimals = e.quote->decimals;
       sym.currency = e.quote->currency;
       sym.market_time = e.quote->market_time;
     }

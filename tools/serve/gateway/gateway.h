@@ -75,6 +75,7 @@ struct SymbolStatus {
   std::string symbol, source;
   bool has_value = false;
   std::optional<double> price;
+  int decimals = -1;
   std::string currency;
   int64_t fetched_ms = 0;
   int64_t market_time = 0;
