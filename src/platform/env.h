@@ -54,6 +54,14 @@ class HttpRequest {
   virtual bool Read(char* dst, uint32_t room, uint32_t* got) = 0;
 };
 
+// The most redirects one request follows; a further redirect gives no response.
+constexpr uint32_t kMaxRedirects = 20;
+
+// The statuses whose Location is followed.
+inline bool IsRedirectStatus(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // One internet session (WinINet's internet handle, a curl handle elsewhere).
 class HttpSession {
  public:
@@ -61,8 +69,13 @@ class HttpSession {
   virtual void SetConnectTimeout(uint32_t milliseconds) = 0;
   // A read that receives nothing for this long fails.
   virtual void SetReceiveTimeout(uint32_t milliseconds) = 0;
-  // Sends GET url: redirects followed, proxies from the system settings, certificates verified,
-  // no local web cache. Returns null when no HTTP response was obtained.
+  // A request still running this long after it was opened ends: a read then fails with the
+  // bytes that arrived. Where the platform cannot interrupt a wait, the bound is kept whenever
+  // data arrives and silence is ended by the receive timeout.
+  virtual void SetTransferTimeout(uint32_t milliseconds) = 0;
+  // Sends GET url: redirects to http and https followed (at most kMaxRedirects), proxies from
+  // the system settings, certificates verified, no local web cache. Returns null when no HTTP
+  // response was obtained, a redirect pointed elsewhere or the redirects did not end.
   virtual std::unique_ptr<HttpRequest> OpenUrl(const char* url) = 0;
 };
 

@@ -23,6 +23,7 @@ constexpr const char kSummaryFormat[] =
     "Test build 5 %s: Read %d. Bufsize=%d strlen=%d Symbols quoted=%d\r\n";
 
 uint32_t g_stall_limit_ms = kStallLimitMs;
+uint32_t g_fetch_limit_ms = kFetchLimitMs;
 
 // Copies the raw headers of request into HeaderBuffer (allocated on first use and kept for the
 // life of the library): at most kHeaderBufferSize - 1 characters and a NUL, NULs turned into
@@ -47,6 +48,8 @@ void CaptureHeaders(CFetcher& fetcher, HttpRequest* request) {
 }  // namespace
 
 void SetFetchStallLimit(uint32_t milliseconds) { g_stall_limit_ms = milliseconds; }
+
+void SetFetchTimeLimit(uint32_t milliseconds) { g_fetch_limit_ms = milliseconds; }
 
 int32_t CountChar(const char* text, char ch) {
   int32_t count = 0;
@@ -81,6 +84,7 @@ int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size) {
   if (session != nullptr) {
     session->SetConnectTimeout(kConnectTimeoutMs);
     session->SetReceiveTimeout(g_stall_limit_ms);
+    session->SetTransferTimeout(g_fetch_limit_ms);
   }
   log_->LogLastError(3,
                      "RP3: If you don't see RP4 then Tarnavo/Excel may be blocked by a firewall");

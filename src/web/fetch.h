@@ -15,6 +15,7 @@ class HttpRequest;
 constexpr uint32_t kHeaderBufferSize = 1000;
 constexpr uint32_t kConnectTimeoutMs = 15000;
 constexpr uint32_t kStallLimitMs = 60000;
+constexpr uint32_t kFetchLimitMs = 120000;
 extern const char kServerUnreachable[];
 extern const char kFetchUserAgent[];
 
@@ -50,6 +51,10 @@ int32_t CountChar(const char* text, char ch);
 // A fetch whose transfer receives nothing for this long ends with what it has (kStallLimitMs
 // unless a test lowers it).
 void SetFetchStallLimit(uint32_t milliseconds);
+
+// A fetch still receiving this long after it began ends the same way, with what arrived
+// (kFetchLimitMs unless a test lowers it), so a server that trickles cannot hold a call.
+void SetFetchTimeLimit(uint32_t milliseconds);
 
 }  // namespace tnv
 

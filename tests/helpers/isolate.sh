@@ -32,25 +32,33 @@ isolate_cleanup() {
 }
 
 # start_serve TNV PORT [ARGS...]: starts "TNV serve --port PORT ARGS..." in the background, its
-# output in $work/serve.out and $work/serve.err, and waits (up to 20 s: a fixed port may be
-# held briefly by another test) for its "listening on" line. Sets serve_pid and serve_port;
-# returns 1, with the server stopped, when it did not start.
+# output in $work/serve.out and $work/serve.err, and waits for its "listening on" line. A fixed
+# port may be held for a moment by another test: tnv serve then exits with status 4 (a port is
+# taken) and is started again, for up to 20 s. Sets serve_pid and serve_port; returns 1, with
+# the server stopped, when it did not start.
 start_serve() {
   local tnv=$1 port=$2
   shift 2
-  "$tnv" serve --port "$port" "$@" > "$work/serve.out" 2> "$work/serve.err" &
-  serve_pid=$!
-  local _
-  for _ in $(seq 1 400); do
-    grep -q 'listening on' "$work/serve.out" 2>/dev/null && break
-    kill -0 "$serve_pid" 2>/dev/null || break
-    sleep 0.05
+  local give_up=$((SECONDS + 20)) status _
+  while :; do
+    "$tnv" serve --port "$port" "$@" > "$work/serve.out" 2> "$work/serve.err" &
+    serve_pid=$!
+    for _ in $(seq 1 200); do
+      grep -q 'listening on' "$work/serve.out" 2>/dev/null && break
+      kill -0 "$serve_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
+    [ -n "$serve_port" ] && return 0
+    kill -0 "$serve_pid" 2>/dev/null && break  # running but silent
+    status=0
+    wait "$serve_pid" || status=$?
+    serve_pid=""
+    [ "$status" = 4 ] && [ "$SECONDS" -lt "$give_up" ] || break
+    sleep 0.25
   done
-  serve_port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out")
-  if [ -z "$serve_port" ]; then
-    stop_serve
-    return 1
-  fi
+  stop_serve
+  return 1
 }
 
 # stop_serve: stops the server of start_serve, if one runs.

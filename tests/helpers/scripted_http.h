@@ -62,6 +62,7 @@ class ScriptedSession final : public HttpSession {
   explicit ScriptedSession(Script* script) : script_(script) {}
   void SetConnectTimeout(uint32_t) override {}
   void SetReceiveTimeout(uint32_t) override {}
+  void SetTransferTimeout(uint32_t) override {}
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
     script_->last_url = url;
     if (!script_->response) return nullptr;

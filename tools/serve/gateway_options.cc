@@ -14,25 +14,25 @@ constexpr int64_t kLongestMs = 366LL * 24 * 3600 * 1000;
 constexpr long kMostPerMinute = 1000000;
 
 // NAME=VALUE with a known service name.
-bool ServicePair(const std::string& option, const std::string& text, std::string* name,
+bool ServicePair(const std::string& text, std::string* name,
                  std::string* value, std::string* error) {
   size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
-    *error = "--" + option + " takes NAME=VALUE, not " + text;
+    *error = "takes NAME=VALUE, not " + text;
     return false;
   }
   *name = text.substr(0, equals);
   *value = text.substr(equals + 1);
   if (gateway::FindSourceInfo(*name) == nullptr) {
-    *error = "--" + option + ": unknown service " + *name;
+    *error = "unknown service " + *name;
     return false;
   }
   return true;
 }
 
-bool Duration(const std::string& option, const std::string& text, int64_t* ms, std::string* error) {
+bool Duration(const std::string& text, int64_t* ms, std::string* error) {
   if (!ParseDuration(text, ms)) {
-    *error = "--" + option + " takes a duration (90, 1.5s, 500ms, 5m, 12h), not " + text;
+    *error = "takes a duration (90, 1.5s, 500ms, 5m, 12h), not " + text;
     return false;
   }
   return true;
@@ -75,9 +75,9 @@ bool SetGatewayOption(ServeOptions* options, const std::string& name, const std:
   }
   if (name == "upstream") {
     std::string service, url;
-    if (!ServicePair(name, value, &service, &url, error)) return false;
+    if (!ServicePair(value, &service, &url, error)) return false;
     if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
-      *error = "--upstream " + service + "= takes an http:// or https:// address";
+      *error = "takes NAME=URL with an http:// or https:// address, not " + value;
       return false;
     }
     g.base_urls[service] = url;
@@ -85,7 +85,7 @@ bool SetGatewayOption(ServeOptions* options, const std::string& name, const std:
   }
   if (name == "rate") {
     std::string service, rate;
-    if (!ServicePair(name, value, &service, &rate, error)) return false;
+    if (!ServicePair(value, &service, &rate, error)) return false;
     size_t slash = rate.find('/');
     std::string unit = slash == std::string::npos ? "min" : rate.substr(slash + 1);
     std::string count = rate.substr(0, slash);
@@ -93,28 +93,28 @@ bool SetGatewayOption(ServeOptions* options, const std::string& name, const std:
     long n = strtol(count.c_str(), &end, 10);
     long factor = unit == "min" ? 1 : unit == "s" ? 60 : 0;
     if (count.empty() || *end != '\0' || n < 1 || factor == 0 || n > kMostPerMinute / factor) {
-      *error = "--rate takes NAME=N/min or NAME=N/s with N from 1, not " + value;
+      *error = "takes NAME=N/min or NAME=N/s with N from 1, not " + value;
       return false;
     }
     g.per_minute[service] = static_cast<int>(n * factor);
     return true;
   }
-  if (name == "quote-ttl") return Duration(name, value, &g.quote_ttl_ms, error);
-  if (name == "history-ttl") return Duration(name, value, &g.history_ttl_ms, error);
-  if (name == "answer-within") return Duration(name, value, &g.answer_within_ms, error);
+  if (name == "quote-ttl") return Duration(value, &g.quote_ttl_ms, error);
+  if (name == "history-ttl") return Duration(value, &g.history_ttl_ms, error);
+  if (name == "answer-within") return Duration(value, &g.answer_within_ms, error);
   if (name == "offline") {
     g.offline = true;
     return true;
   }
   if (name == "listen") {
     if (value.empty()) {
-      *error = "--listen takes an address";
+      *error = "takes an address";
       return false;
     }
     options->listen = value;
     return true;
   }
-  *error = "unknown option --" + name;
+  *error = "no such option";
   return false;
 }
 

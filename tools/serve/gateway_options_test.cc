@@ -42,7 +42,7 @@ TEST(GatewayOptionsTest, RefusedValuesSayWhy) {
       {"source", "yahoo,bloomberg", "unknown source \"bloomberg\""},
       {"upstream", "yahoo", "takes NAME=VALUE"},
       {"upstream", "bloomberg=http://x", "unknown service bloomberg"},
-      {"upstream", "yahoo=ftp://x", "http:// or https://"},
+      {"upstream", "yahoo=ftp://x", "http:// or https:// address, not yahoo=ftp://x"},
       {"rate", "yahoo=0/min", "N/min"},
       {"rate", "yahoo=ten", "N/min"},
       {"rate", "yahoo=5/h", "N/min"},

@@ -35,11 +35,11 @@ bool ParseSourceList(const std::string& list, std::vector<std::string>* services
     std::string name = list.substr(start, comma - start);
     start = comma + 1;
     if (name.empty()) {
-      *error = "an empty name in --source";
+      *error = "an empty name in the list";
       return false;
     }
     if (!seen.insert(name).second) {
-      *error = "--source names " + name + " twice";
+      *error = name + " named twice";
       return false;
     }
     if (name == kFileSource) {
@@ -49,7 +49,7 @@ bool ParseSourceList(const std::string& list, std::vector<std::string>* services
     } else {
       std::string known = kFileSource;
       for (const std::string& n : gateway::SourceNames()) known += ", " + n;
-      *error = "unknown source \"" + name + "\" in --source (known: " + known + ")";
+      *error = "unknown source \"" + name + "\" (known: " + known + ")";
       return false;
     }
   }

@@ -35,8 +35,8 @@ TEST(ParseSourceListTest, NamesAndThePlaceOfTheDataFolder) {
   } bad[] = {
       {"", "an empty name"},
       {"yahoo,,ecb", "an empty name"},
-      {"yahoo,yahoo", "names yahoo twice"},
-      {"google", "unknown source \"google\" in --source (known: file, yahoo, twelvedata, ecb)"},
+      {"yahoo,yahoo", "yahoo named twice"},
+      {"google", "unknown source \"google\" (known: file, yahoo, twelvedata, ecb)"},
   };
   for (const Bad& b : bad) {
     std::vector<std::string> services;

@@ -3,9 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -18,6 +16,7 @@
 #include "serve/gateway/api_keys.h"
 #include "serve/gateway_reply.h"
 #include "serve/history_request.h"
+#include "serve/http_server.h"
 #include "serve/local_protocol.h"
 #include "serve/market_data.h"
 #include "serve/query_string.h"
@@ -30,7 +29,6 @@ namespace serve {
 namespace {
 
 constexpr char kHost[] = "127.0.0.1";
-constexpr int kLocalBindAttempts = 150;  // 15 s: another test may hold the port briefly
 constexpr char kText[] = "text/plain";
 constexpr char kCsv[] = "text/csv";
 constexpr char kHtml[] = "text/html";
@@ -154,9 +152,6 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
       Refuse(res, 404, "no such page (cmd=content&id=Help or id=About)");
     }
   });
-  http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (res.body.empty()) res.set_content("not found: " + req.path + "\n", kText);
-  });
 }
 
 void RegisterLocalRoutes(httplib::Server& local, Market& market) {
@@ -172,13 +167,6 @@ void RegisterLocalRoutes(httplib::Server& local, Market& market) {
       Refuse(res, 400, "unknown request (GetVersion() or getLastQuote(*))");
     }
   });
-}
-
-// An exclusive listening socket: SO_REUSEADDR lets it bind over connections in TIME_WAIT,
-// while cpp-httplib's default SO_REUSEPORT would let a second server share the port silently.
-void ExclusiveSocket(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
 void Logger(const httplib::Request& req, const httplib::Response& res) {
@@ -222,29 +210,29 @@ std::string SourceNote(const std::vector<std::string>& services, FilePlace file)
 
 }  // namespace
 
-int RunServer(const ServeOptions& options) {
+ServeStatus RunServer(const ServeOptions& options) {
   std::string error;
   if (!ValidateSettings(options.settings, &error)) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
-    return 2;
+    return kServeBadOptions;
   }
   std::vector<std::string> services;
   FilePlace file = FilePlace::kFirst;
   if (!ParseSourceList(options.sources, &services, &file, &error)) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
-    return 2;
+    return kServeBadOptions;
   }
   MarketData data;
   if (file != FilePlace::kNone && !LoadMarketData(options.data_dir, &data, &error)) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
-    return 1;
+    return kServeBadData;
   }
   std::unique_ptr<gateway::Gateway> gateway;
   if (!services.empty()) {
     gateway = OpenGateway(options, services, &error);
     if (gateway == nullptr) {
       fprintf(stderr, "tnv serve: %s\n", error.c_str());
-      return 2;
+      return kServeNoGateway;
     }
   }
   size_t count = data.securities.size();
@@ -257,37 +245,25 @@ int RunServer(const ServeOptions& options) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  httplib::Server http;
-  httplib::Server local;
-  http.set_socket_options(ExclusiveSocket);
-  local.set_socket_options(ExclusiveSocket);
+  HttpServer http;
+  HttpServer local;
   RegisterRoutes(http, market);
   if (options.verbose) http.set_logger(Logger);
 
   const char* host = options.listen.c_str();
-  int port = options.port;
-  if (port == 0) {
-    port = http.bind_to_any_port(host);
-  } else if (!http.bind_to_port(host, port)) {
-    port = -1;
-  }
-  if (port <= 0) {
+  int port = http.Bind(host, options.port);
+  if (port < 0) {
     fprintf(stderr, "tnv serve: cannot listen on %s:%d (in use?)\n", host, options.port);
-    return 1;
+    return kServePortInUse;
   }
   bool with_local = options.settings.local;
   if (with_local) {
     RegisterLocalRoutes(local, market);
     if (options.verbose) local.set_logger(Logger);
-    bool bound = false;
-    for (int i = 0; i < kLocalBindAttempts && !bound; ++i) {
-      bound = local.bind_to_port(kHost, kLocalPort);
-      if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!bound) {
+    if (local.Bind(kHost, kLocalPort) < 0) {
       fprintf(stderr, "tnv serve: cannot listen on %s:%d for the local quote protocol (in use?)\n",
               kHost, kLocalPort);
-      return 1;
+      return kServePortInUse;
     }
   }
 
@@ -311,7 +287,7 @@ int RunServer(const ServeOptions& options) {
   http.listen_after_bind();
   local.stop();
   if (local_thread.joinable()) local_thread.join();
-  return 0;
+  return kServeStopped;
 }
 
 }  // namespace serve

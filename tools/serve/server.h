@@ -31,9 +31,18 @@ struct ServeOptions {
   gateway::GatewayOptions gateway;
 };
 
+// The exit statuses of RunServer.
+enum ServeStatus : int {
+  kServeStopped = 0,     // stopped by SIGINT or SIGTERM
+  kServeBadData = 1,     // the data folder is missing or malformed
+  kServeBadOptions = 2,  // the settings reply would not reach the library whole
+  kServePortInUse = 4,   // a port could not be bound (another server holds it?)
+  kServeNoGateway = 5,   // a service lacks its key, or the quote cache cannot be opened
+};
+
 // Loads the data and serves until SIGINT or SIGTERM. Prints "tnv serve: listening on
-// http://127.0.0.1:PORT ..." on stdout once it accepts requests. Returns the exit status.
-int RunServer(const ServeOptions& options);
+// http://127.0.0.1:PORT ..." on stdout once it accepts requests; reasons for failing on stderr.
+ServeStatus RunServer(const ServeOptions& options);
 
 }  // namespace serve
 

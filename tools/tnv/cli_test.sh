@@ -3,6 +3,7 @@
 # messages and exit statuses. Runs in a fresh settings store and temporary directory.
 #   cli_test.sh TNV DATA_DIR
 set -uo pipefail
+export LC_ALL=C
 tnv=$1 data=$2
 . "$(dirname "$0")/../../tests/helpers/isolate.sh"
 isolate tnv-cli
@@ -26,8 +27,15 @@ expect() {
   fi
 }
 
-start_serve "$tnv" 0 --data "$data" || { echo "tnv serve did not start"; cat "$work/serve.err"; exit 1; }
-url="http://127.0.0.1:$serve_port"
+# The sample data and one name in Latin-1, as a quote service may send it: "Caf\xe9 Holdings".
+cp -r "$data" "$work/data"
+msft=$(grep '^MSFT,' "$data/quotes.csv")
+printf 'CAFE,Caf\351 Holdings,%s\n' "${msft#MSFT,Microsoft Corp.,}" >> "$work/data/quotes.csv"
+cp "$data/history/MSFT.csv" "$work/data/history/CAFE.csv"
+
+start_serve "$tnv" 0 --data "$work/data" || { echo "tnv serve did not start"; cat "$work/serve.err"; exit 1; }
+port=$serve_port
+url="http://127.0.0.1:$port"
 quote_url="$url/q?f=sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy&s="
 
 expect 0 "" setting set 0x35f0 "$quote_url"
@@ -43,6 +51,7 @@ expect 0 "Microsoft Corp." quote MSFT IBM
 expect 1 "no quote for NOPE" quote MSFT NOPE
 expect 0 "Symbol,Volume,Name" quote MSFT --fields Volume,15 --csv
 expect 0 '"Symbol": "MSFT"' quote MSFT --json
+expect 0 "$(printf '"Name": "Caf\303\251 Holdings"')" quote CAFE --json --fields Name
 expect 0 "TickerTrend" quote MSFT --fields all
 expect 2 'unknown field "Bogus"' quote MSFT --fields Bogus
 expect 2 "is not a symbol" quote "A,B"
@@ -70,6 +79,24 @@ expect 0 "usage: tnv serve" serve --help
 printf 'Symbol,Name\n' > "$work/bad/quotes.csv"
 expect 1 "$work/bad/quotes.csv:1: the header must be" serve --port 0 --data "$work/bad"
 expect 2 "log-level must be one digit" serve --port 0 --log-level 10
+expect 4 "cannot listen on 127.0.0.1:$port" serve --port "$port" --data "$work/data"
+
+# The gateway's options, and a key that is missing or readable by others (never shown).
+unset TWELVEDATA_API_KEY
+export XDG_CACHE_HOME="$work/cache"
+expect 2 'unknown source "google"' serve --port 0 --source yahoo,google
+expect 2 "takes NAME=N/min or NAME=N/s" serve --port 0 --rate yahoo=0/min
+expect 2 "takes a duration" serve --port 0 --answer-within soon
+expect 5 "twelvedata needs a key: set TWELVEDATA_API_KEY" serve --port 0 --source twelvedata
+mkdir -p "$XDG_CONFIG_HOME/Tarnavo3"
+printf 'k3y-n0t-f0r-sh0wing\n' > "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
+chmod 644 "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
+expect 5 "may be read by others (chmod 600" serve --port 0 --source twelvedata
+if "$tnv" serve --port 0 --source twelvedata 2>&1 | grep -q k3y-n0t; then
+  echo "FAILED: tnv serve showed the key"
+  failures=$((failures + 1))
+fi
+rm "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
 
 stop_serve
 expect 3 "Server unreachable" quote MSFT

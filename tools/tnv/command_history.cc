@@ -1,8 +1,9 @@
 // tnv history SYMBOL FROM TO [--row R --col C]: one cell of the historical-prices table
 // (function 1022), or the whole table, cell by cell.
 #include <cstdio>
+#include <memory>
 
-#include "tnv/cli_args.h"
+#include "tnv/command_line.h"
 #include "tnv/commands.h"
 #include "tnv/library.h"
 #include "tnv/table_output.h"
@@ -11,12 +12,11 @@ namespace tnvcli {
 
 namespace {
 
-constexpr char kUsage[] = "tnv history SYMBOL FROM TO [--row R --col C] [--csv]";
-constexpr char kHelp[] =
-    "FROM and TO are days YYYY-MM-DD (or YYYYMMDD). With --row and --col, prints one cell of\n"
-    "the CSV table (row 1 is the header line Date,Open,High,Low,Close,Volume,Adj Close; rows\n"
-    "1-255, columns 1-7), else the whole table as far as the library addresses it (254 days).\n\n"
-    "Exit status: 0 done, 1 no history for the symbol, 2 bad arguments, 3 service unreachable.\n";
+constexpr char kFooter[] =
+    "With --row and --col, prints one cell of the CSV table (function 1022), else the whole\n"
+    "table as far as the library addresses it (254 days). Row 1 is the header line\n"
+    "Date,Open,High,Low,Close,Volume,Adj Close.\n\n"
+    "Exit status: 0 done, 1 no history for the symbol, 2 bad arguments, 3 service unreachable.";
 
 constexpr int kColumns = 7;
 constexpr int kMaxRow = 255;
@@ -59,62 +59,72 @@ bool LooksLikeDay(const std::string& text) {
   return text.size() == 10 && DayText(text, &ignored);
 }
 
-}  // namespace
+struct HistoryArgs {
+  std::string symbol;
+  std::string from;
+  std::string to;
+  int row = 0;
+  int col = 0;
+  bool csv = false;
+};
 
-int RunHistory(const Words& words) {
-  CliArgs args;
-  std::string error;
-  if (!args.Parse(words, {"row", "col"}, {"csv"}, &error)) return UsageError("history", error, kUsage);
-  if (args.Has("help")) {
-    printf("usage: %s\n\n%s", kUsage, kHelp);
-    return kExitOk;
-  }
-  const Words& p = args.positional();
-  if (p.size() != 3) return UsageError("history", "expected SYMBOL FROM TO", kUsage);
+int Run(const HistoryArgs& args, bool one_cell) {
   std::string from, to;
-  if (p[0].empty() || p[0].find('\0') != std::string::npos) {
-    return UsageError("history", "empty symbol", kUsage);
+  if (args.symbol.empty()) throw UsageError("empty symbol");
+  if (!DayText(args.from, &from) || !DayText(args.to, &to)) {
+    throw UsageError("FROM and TO must be days YYYY-MM-DD");
   }
-  if (!DayText(p[1], &from) || !DayText(p[2], &to)) {
-    return UsageError("history", "FROM and TO must be days YYYY-MM-DD", kUsage);
-  }
-  if (args.Has("row") != args.Has("col")) return UsageError("history", "give both --row and --col", kUsage);
+  const std::string& symbol = args.symbol;
   std::string dates = from + to;
-  long row = 0, col = 0;
-  if (args.Has("row") &&
-      (!ParseInt(args.Get("row"), 1, kMaxRow, &row) || !ParseInt(args.Get("col"), 1, kColumns, &col))) {
-    return UsageError("history", "--row takes 1 to 255 and --col 1 to 7", kUsage);
-  }
 
   // The header cell tells a table from an error page or a failed fetch; the later cells of
   // the same range come from the library's page cache.
-  std::string first = WithoutLineEnd(Cell(p[0], dates, 1, 1));
+  std::string first = WithoutLineEnd(Cell(symbol, dates, 1, 1));
   if (first != "Date") {
     // Nothing extracted: the fetch failed, or gave an empty page.
     if (first.empty() && LastMessage() == kUnreachable) {
       fprintf(stderr, "tnv history: %s\n", kUnreachable);
       return kExitUnreachable;
     }
-    fprintf(stderr, "tnv history: no history for %s%s%s\n", p[0].c_str(), first.empty() ? "" : ": ",
-            first.c_str());
+    fprintf(stderr, "tnv history: no history for %s%s%s\n", symbol.c_str(),
+            first.empty() ? "" : ": ", first.c_str());
     return kExitFailure;
   }
-  if (args.Has("row")) {
-    printf("%s\n", WithoutLineEnd(Cell(p[0], dates, static_cast<int>(row), static_cast<int>(col))).c_str());
+  if (one_cell) {
+    printf("%s\n", WithoutLineEnd(Cell(symbol, dates, args.row, args.col)).c_str());
     return kExitOk;
   }
   Row header;
-  for (int c = 1; c <= kColumns; ++c) header.push_back(WithoutLineEnd(Cell(p[0], dates, 1, c)));
+  for (int c = 1; c <= kColumns; ++c) header.push_back(WithoutLineEnd(Cell(symbol, dates, 1, c)));
   std::vector<Row> rows;
   for (int r = 2; r <= kMaxRow; ++r) {
-    std::string day = WithoutLineEnd(Cell(p[0], dates, r, 1));
+    std::string day = WithoutLineEnd(Cell(symbol, dates, r, 1));
     if (!LooksLikeDay(day)) break;
     Row row = {day};
-    for (int c = 2; c <= kColumns; ++c) row.push_back(WithoutLineEnd(Cell(p[0], dates, r, c)));
+    for (int c = 2; c <= kColumns; ++c) row.push_back(WithoutLineEnd(Cell(symbol, dates, r, c)));
     rows.push_back(row);
   }
-  PrintTable(header, rows, args.Has("csv") ? TableFormat::kCsv : TableFormat::kAligned);
+  PrintTable(header, rows, args.csv ? TableFormat::kCsv : TableFormat::kAligned);
   return kExitOk;
+}
+
+}  // namespace
+
+Command AddHistoryCommand(CLI::App* tnv) {
+  auto args = std::make_shared<HistoryArgs>();
+  CLI::App* history = tnv->add_subcommand("history", "historical prices");
+  history->footer(kFooter);
+  history->add_option("SYMBOL", args->symbol, "the symbol")->required();
+  history->add_option("FROM", args->from, "the first day, YYYY-MM-DD (or YYYYMMDD)")->required();
+  history->add_option("TO", args->to, "the last day, YYYY-MM-DD (or YYYYMMDD)")->required();
+  CLI::Option* row = history->add_option("--row", args->row, "the cell's row, 1-255")
+                         ->check(CLI::Range(1, kMaxRow).description(""));
+  CLI::Option* col = history->add_option("--col", args->col, "the cell's column, 1-7")
+                         ->check(CLI::Range(1, kColumns).description(""));
+  row->needs(col);
+  col->needs(row);
+  history->add_flag("--csv", args->csv, "print the table as CSV");
+  return {history, [args, row]() { return Run(*args, row->count() != 0); }};
 }
 
 }  // namespace tnvcli

@@ -1,9 +1,11 @@
 // tnv serve [options]: the companion quote server (tools/serve).
-#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "serve/gateway_options.h"
 #include "serve/server.h"
-#include "tnv/cli_args.h"
+#include "tnv/command_line.h"
 #include "tnv/commands.h"
 
 #ifndef TNV_DEFAULT_DATA_DIR
@@ -14,94 +16,135 @@ namespace tnvcli {
 
 namespace {
 
-constexpr char kUsage[] =
-    "tnv serve [--port N] [--data DIR] [--local] [--simulate] [--seed N] [--verbose]\n"
-    "          [--log-level D] [--cache] [--time TEXT] [--quote-url URL] [--lookup-url URL]\n"
-    "          [--news-url URL] [--source LIST] [--upstream NAME=URL]... [--rate NAME=N/min]...\n"
-    "          [--quote-ttl T] [--history-ttl T] [--answer-within T] [--offline] [--listen ADDR]";
-constexpr char kHelp[] =
-    "Serves on 127.0.0.1 every outside service the library uses, from a data folder:\n"
+constexpr char kFooter[] =
+    "Serves on 127.0.0.1 every outside service the library uses, from a data folder or, with\n"
+    "--source, from public quote services (the README's \"Real quotes\"):\n"
     "  /q?f=TAGS&s=SYM+SYM   quotes (CSV)          /table.csv?...   historical prices\n"
-    "  /settings             settings reply        /beta/tnvmgr.aspx[?cmd=content&id=Help|About]\n\n"
-    "  --port N        port (default 16240; 0 picks a free one, printed at start)\n"
-    "  --data DIR      quotes.csv and history/SYMBOL.csv (default: the sample data)\n"
-    "  --local         also serve the local quote protocol on 127.0.0.1:16239 and switch the\n"
-    "                  library's local source on\n"
-    "  --simulate      move prices by a small random walk on every quote request\n"
-    "  --seed N        seed of the random walk (default 16240)\n"
-    "  --verbose       one line per request on stderr (and per request to a quote service)\n"
-    "Real quotes (see the README's \"Real quotes\"):\n"
-    "  --source LIST   where quotes and history come from, in order (default file): file (the\n"
-    "                  data folder), yahoo, twelvedata (key: TWELVEDATA_API_KEY), ecb\n"
-    "  --upstream NAME=URL  another base address for a service (tests, mirrors, proxies)\n"
-    "  --rate NAME=N/min    the most requests a service gets (yahoo 120, twelvedata 8, ecb 10)\n"
-    "  --quote-ttl T   a quote is asked for at most once per T (default 60s)\n"
-    "  --history-ttl T a history range at most once per T (default 12h)\n"
-    "  --answer-within T  a quote request is answered within T from the cache (default 5s)\n"
-    "  --offline       answer from the cache alone ($XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3)\n"
-    "  --listen ADDR   the address to serve on (default 127.0.0.1; 0.0.0.0 serves the network)\n"
-    "  /status answers the sources' and symbols' state as JSON.\n"
-    "Settings reply (every refresh applies it):\n"
-    "  --log-level D   the library's logging level 0-9 (default 0: no log)\n"
-    "  --cache         switch the quote cache file TNVCache.tmp on (default off)\n"
-    "  --time TEXT     time text of function 1001, at most 7 characters (default: keep)\n"
-    "  --quote-url URL quote-service URL stored as 0x35f0 (default: keep the stored one)\n"
-    "  --lookup-url URL  stored as URLLOOKUP (default https://finance.yahoo.com/q?s=)\n"
-    "  --news-url URL    stored as RSSNEWS (default https://finance.yahoo.com/rss/headline?s=)\n"
-    "A request to /settings may override these for its own reply: /settings?cache=1&time=09:30.\n"
-    "Stops on Ctrl-C (SIGINT) or SIGTERM.\n";
+    "  /settings             settings reply        /beta/tnvmgr.aspx[?cmd=content&id=Help|About]\n"
+    "  /status               the sources' and symbols' state (JSON)\n"
+    "The settings reply options apply at every refresh; a request to /settings may override "
+    "them\nfor its own reply: /settings?cache=1&time=09:30.\n"
+    "Stops on Ctrl-C (SIGINT) or SIGTERM. Exit status: 0 stopped, 1 the data folder is "
+    "malformed,\n2 bad arguments, 4 a port is taken, 5 a quote service lacks its key or the "
+    "quote cache\ncannot be opened.";
+constexpr char kSettingsGroup[] = "Settings reply";
+constexpr char kGatewayGroup[] = "Real quotes";
+
+// A check that runs the value through SetGatewayOption on a scratch copy.
+CLI::Validator GatewayCheck(const std::string& name) {
+  return CLI::Validator(
+      [name](const std::string& value) {
+        serve::ServeOptions scratch;
+        std::string error;
+        return serve::SetGatewayOption(&scratch, name, value, &error) ? std::string() : error;
+      },
+      "");
+}
+
+// An option of the gateway; repeating ones (NAME=VALUE for one service each) keep every value.
+void AddGatewayOption(CLI::App* command, serve::ServeOptions* options, const std::string& name,
+                      const char* type, const std::string& help, bool repeats) {
+  auto store = [options, name](const std::string& value) {
+    std::string ignored;
+    serve::SetGatewayOption(options, name, value, &ignored);
+  };
+  CLI::Option* option;
+  if (repeats) {
+    option = command->add_option_function<std::vector<std::string>>(
+        "--" + name,
+        [store](const std::vector<std::string>& values) {
+          for (const std::string& v : values) store(v);
+        },
+        help);
+    option->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  } else {
+    option = command->add_option_function<std::string>("--" + name, store, help);
+  }
+  option->type_name(type)->group(kGatewayGroup)->check(GatewayCheck(name));
+}
+
+// An option of the settings reply, checked and stored as a /settings query stores it.
+void AddSettingsOption(CLI::App* command, serve::SettingsOptions* settings, const std::string& name,
+                       const char* type, const std::string& help) {
+  command
+      ->add_option_function<std::string>(
+          "--" + name,
+          [settings, name](const std::string& value) {
+            std::string ignored;
+            serve::SetSettingsOption(settings, name, value, &ignored);
+          },
+          help)
+      ->type_name(type)
+      ->group(kSettingsGroup)
+      ->check(CLI::Validator(
+          [name](const std::string& value) {
+            serve::SettingsOptions scratch;
+            std::string error;
+            return serve::SetSettingsOption(&scratch, name, value, &error) ? std::string() : error;
+          },
+          ""));
+}
 
 }  // namespace
 
-int RunServe(const Words& all_words) {
-  CliArgs args;
-  std::string error;
-  serve::ServeOptions options;
-  // The options that may repeat, taken in their order.
-  Words words;
-  for (size_t i = 0; i < all_words.size(); ++i) {
-    if ((all_words[i] == "--upstream" || all_words[i] == "--rate") && i + 1 < all_words.size()) {
-      if (!serve::SetGatewayOption(&options, all_words[i].substr(2), all_words[i + 1], &error)) {
-        return UsageError("serve", error, kUsage);
-      }
-      ++i;
-    } else {
-      words.push_back(all_words[i]);
-    }
-  }
-  if (!args.Parse(words, {"port", "data", "seed", "log-level", "time", "quote-url", "lookup-url", "news-url",
-                          "source", "quote-ttl", "history-ttl", "answer-within", "listen"},
-                  {"local", "simulate", "verbose", "cache", "offline"}, &error)) {
-    return UsageError("serve", error, kUsage);
-  }
-  if (args.Has("help")) {
-    printf("usage: %s\n\n%s", kUsage, kHelp);
-    return kExitOk;
-  }
-  if (!args.positional().empty()) return UsageError("serve", "unexpected " + args.positional()[0], kUsage);
-  for (const char* name : {"source", "quote-ttl", "history-ttl", "answer-within", "listen", "offline"}) {
-    if (args.Has(name) && !serve::SetGatewayOption(&options, name, args.Get(name), &error)) {
-      return UsageError("serve", error, kUsage);
-    }
-  }
-  long number = 0;
-  if (args.Has("port")) {
-    if (!ParseInt(args.Get("port"), 0, 65535, &number)) return UsageError("serve", "--port takes 0 to 65535", kUsage);
-    options.port = static_cast<int>(number);
-  }
-  if (args.Has("seed")) {
-    if (!ParseInt(args.Get("seed"), 0, 2147483647L, &number)) return UsageError("serve", "--seed takes a number", kUsage);
-    options.seed = static_cast<uint32_t>(number);
-  }
-  options.data_dir = args.GetOr("data", TNV_DEFAULT_DATA_DIR);
-  options.simulate = args.Has("simulate");
-  options.verbose = args.Has("verbose");
-  for (const char* name : {"log-level", "time", "quote-url", "lookup-url", "news-url", "cache", "local"}) {
-    if (args.Has(name) && !serve::SetSettingsOption(&options.settings, name, args.Get(name), &error)) {
-      return UsageError("serve", error, kUsage);
-    }
-  }
-  return serve::RunServer(options);
+Command AddServeCommand(CLI::App* tnv) {
+  auto options = std::make_shared<serve::ServeOptions>();
+  options->data_dir = TNV_DEFAULT_DATA_DIR;
+  CLI::App* command = tnv->add_subcommand("serve", "the companion quote server");
+  command->footer(kFooter);
+  command
+      ->add_option("--port", options->port, "port 0-65535 (0 picks a free one, printed at start)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535).description(""));
+  command->add_option("--data", options->data_dir, "quotes.csv and history/SYMBOL.csv")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command->add_flag("--simulate", options->simulate,
+                    "move prices by a small random walk on every quote request");
+  command->add_option("--seed", options->seed, "seed of the random walk")->capture_default_str();
+  command->add_flag("--verbose", options->verbose,
+                    "one line per request on stderr, and per request to a quote service");
+
+  serve::ServeOptions* o = options.get();
+  AddGatewayOption(command, o, "source", "LIST",
+                   "where quotes and history come from, in order (default file): file (the data "
+                   "folder), yahoo, twelvedata (key TWELVEDATA_API_KEY), ecb",
+                   false);
+  AddGatewayOption(command, o, "upstream", "NAME=URL",
+                   "another base address for a service (tests, mirrors, proxies)", true);
+  AddGatewayOption(command, o, "rate", "NAME=N/min",
+                   "the most requests a service gets (default yahoo 120, twelvedata 8, ecb 10)", true);
+  AddGatewayOption(command, o, "quote-ttl", "T", "a quote is asked for at most once per T (default 60s)",
+                   false);
+  AddGatewayOption(command, o, "history-ttl", "T",
+                   "a history range is asked for at most once per T (default 12h)", false);
+  AddGatewayOption(command, o, "answer-within", "T",
+                   "a quote request is answered within T, from the cache (default 5s)", false);
+  AddGatewayOption(command, o, "listen", "ADDR",
+                   "the address to serve on (default 127.0.0.1; 0.0.0.0 serves the network)", false);
+  command->add_flag("--offline", o->gateway.offline,
+                    "answer from the cache alone ($XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3)")
+      ->group(kGatewayGroup);
+
+  serve::SettingsOptions* settings = &options->settings;
+  command
+      ->add_flag("--local", settings->local,
+                 "switch the library's local source on, and serve the local quote protocol on "
+                 "127.0.0.1:16239")
+      ->group(kSettingsGroup);
+  command->add_flag("--cache", settings->cache, "switch the quote cache file TNVCache.tmp on")
+      ->group(kSettingsGroup);
+  AddSettingsOption(command, settings, "log-level", "D",
+                    "the library's logging level 0-9 (default 0: no log)");
+  AddSettingsOption(command, settings, "time", "TEXT",
+                    "time text of function 1001, at most 7 characters (default: keep)");
+  AddSettingsOption(command, settings, "quote-url", "URL",
+                    "quote-service URL stored as 0x35f0 (default: keep the stored one)");
+  AddSettingsOption(command, settings, "lookup-url", "URL",
+                    "stored as URLLOOKUP (default " + std::string(serve::kDefaultLookupUrl) + ")");
+  AddSettingsOption(command, settings, "news-url", "URL",
+                    "stored as RSSNEWS (default " + std::string(serve::kDefaultNewsUrl) + ")");
+  return {command, [options]() { return serve::RunServer(*options); }};
 }
 
 }  // namespace tnvcli

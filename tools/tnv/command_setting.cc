@@ -5,10 +5,11 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "support/scrambler.h"
-#include "tnv/cli_args.h"
+#include "tnv/command_line.h"
 #include "tnv/commands.h"
 #include "tnv/library.h"
 #include "tnv/settings_file.h"
@@ -17,16 +18,9 @@ namespace tnvcli {
 
 namespace {
 
-constexpr char kUsage[] = "tnv setting get NAME [--unscramble] | tnv setting set NAME VALUE";
-constexpr char kHelp[] =
-    "get: prints the value as the library reads it (function -9); \"Err: registry\" when it is\n"
-    "     missing. --unscramble decodes a scrambled value (0x35f0, 0x082b).\n"
-    "set: stores a value for the library. 0x35f0 takes a quote-service URL (at most 125\n"
-    "     characters, with \"?f=TAGS&\" or \"&f=TAGS&\", ending in the symbol key) and stores it scrambled;\n"
-    "     URLSETTINGS, URLHISTORY, URLLOOKUP, RSSNEWS, URLHELP, URLABOUT, URLTNVMGR take a text.\n"
-    "     The settings record 0x082b is written by the library itself.\n\n"
+constexpr char kFooter[] =
     "Values in use: URLSETTINGS (settings service, default http://127.0.0.1:16240/settings),\n"
-    "URLHISTORY (historical prices, default http://127.0.0.1:16240), 0x35f0 (quote service).\n";
+    "URLHISTORY (historical prices, default http://127.0.0.1:16240), 0x35f0 (quote service).";
 
 constexpr size_t kMaxQuoteUrlLength = 125;
 constexpr size_t kQuoteUrlPadding = 50;  // the URL's NUL and 49 more zero bytes
@@ -58,21 +52,22 @@ int Set(const std::string& name, const std::string& value) {
   uint32_t type = kRegSz;
   std::string bytes;
   if (strcasecmp(name.c_str(), "0x082b") == 0) {
-    return UsageError("setting", "0x082b is the library's own settings record; change it through "
-                                 "the settings service (tnv serve --log-level/--cache/--local/--time)",
-                      kUsage);
+    throw UsageError(
+        "0x082b is the library's own settings record; change it through the "
+        "settings service (tnv serve --log-level/--cache/--local/--time)");
   }
   if (strcasecmp(name.c_str(), "0x35f0") == 0) {
     bool tags = value.find("&f=") != std::string::npos || value.find("?f=") != std::string::npos;
     if (value.empty() || value.size() > kMaxQuoteUrlLength || !tags) {
-      return UsageError("setting", "0x35f0 takes a quote-service URL of at most 125 characters "
-                                   "with its tag list as \"?f=TAGS&\" or \"&f=TAGS&\"", kUsage);
+      throw UsageError(
+          "0x35f0 takes a quote-service URL of at most 125 characters with its tag "
+          "list as \"?f=TAGS&\" or \"&f=TAGS&\"");
     }
     type = kRegBinary;
     bytes = ScrambledForm(value + std::string(kQuoteUrlPadding, '\0'));
   } else {
     if (value.size() > kMaxTextLength || value.find('\0') != std::string::npos) {
-      return UsageError("setting", "the value is longer than 1019 characters", kUsage);
+      throw UsageError("the value is longer than 1019 characters");
     }
     bytes = value + std::string(1, '\0');
   }
@@ -84,23 +79,35 @@ int Set(const std::string& name, const std::string& value) {
   return kExitOk;
 }
 
+struct SettingArgs {
+  std::string name;
+  std::string value;
+  bool unscramble = false;
+};
+
 }  // namespace
 
-int RunSetting(const Words& words) {
-  CliArgs args;
-  std::string error;
-  if (!args.Parse(words, {}, {"unscramble"}, &error)) return UsageError("setting", error, kUsage);
-  if (args.Has("help")) {
-    printf("usage: %s\n\n%s", kUsage, kHelp);
-    return kExitOk;
-  }
-  const Words& p = args.positional();
-  if (p.size() == 2 && p[0] == "get" && !p[1].empty()) return Get(p[1], args.Has("unscramble"));
-  if (p.size() == 3 && p[0] == "set" && !p[1].empty()) {
-    if (args.Has("unscramble")) return UsageError("setting", "--unscramble belongs to get", kUsage);
-    return Set(p[1], p[2]);
-  }
-  return UsageError("setting", "expected get NAME or set NAME VALUE", kUsage);
+Command AddSettingCommand(CLI::App* tnv) {
+  auto args = std::make_shared<SettingArgs>();
+  CLI::App* setting = tnv->add_subcommand("setting", "the library's settings");
+  setting->footer(kFooter);
+  setting->require_subcommand(1);
+  CLI::App* get = setting->add_subcommand("get", "print a value as the library reads it (-9)");
+  get->footer("Prints \"Err: registry\" (exit status 1) when the value is missing.");
+  get->add_option("NAME", args->name, "the value's name")->required();
+  get->add_flag("--unscramble", args->unscramble, "decode a scrambled value (0x35f0, 0x082b)");
+  CLI::App* set = setting->add_subcommand("set", "store a value for the library");
+  set->footer(
+      "0x35f0 takes a quote-service URL (at most 125 characters, with \"?f=TAGS&\" or\n"
+      "\"&f=TAGS&\", ending in the symbol key) and stores it scrambled; URLSETTINGS, URLHISTORY,\n"
+      "URLLOOKUP, RSSNEWS, URLHELP, URLABOUT, URLTNVMGR take a text. The settings record 0x082b\n"
+      "is written by the library itself.");
+  set->add_option("NAME", args->name, "the value's name")->required();
+  set->add_option("VALUE", args->value, "the value")->required();
+  return {setting, [args, get]() {
+            if (args->name.empty()) throw UsageError("empty NAME");
+            return get->parsed() ? Get(args->name, args->unscramble) : Set(args->name, args->value);
+          }};
 }
 
 }  // namespace tnvcli

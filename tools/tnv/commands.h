@@ -1,22 +1,27 @@
-// The commands of the tnv program; each takes the words after its name and returns the exit
-// status (cli_args.h).
+// The commands of the tnv program. Each adds itself to the program's command line with its
+// arguments and options, and returns the function that runs it once the line is parsed. That
+// function answers the exit status (command_line.h); it throws a UsageError for arguments
+// that it refuses before making any call.
 #ifndef TNV_TOOLS_TNV_COMMANDS_H_
 #define TNV_TOOLS_TNV_COMMANDS_H_
 
-#include <string>
-#include <vector>
+#include <CLI/CLI.hpp>
+#include <functional>
 
 namespace tnvcli {
 
-using Words = std::vector<std::string>;
+struct Command {
+  const CLI::App* line;      // the command's part of the command line
+  std::function<int()> run;  // valid once the line is parsed
+};
 
-int RunQuote(const Words& words);
-int RunHistory(const Words& words);
-int RunPage(const Words& words);
-int RunFetch(const Words& words);
-int RunSetting(const Words& words);
-int RunCall(const Words& words);
-int RunServe(const Words& words);
+Command AddQuoteCommand(CLI::App* tnv);
+Command AddHistoryCommand(CLI::App* tnv);
+Command AddPageCommand(CLI::App* tnv);
+Command AddFetchCommand(CLI::App* tnv);
+Command AddSettingCommand(CLI::App* tnv);
+Command AddCallCommand(CLI::App* tnv);
+Command AddServeCommand(CLI::App* tnv);
 
 }  // namespace tnvcli
 

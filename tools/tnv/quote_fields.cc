@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include "tnv/cli_args.h"
 
 namespace tnvcli {
 
@@ -38,8 +37,8 @@ bool ParseFieldList(const std::string& list, std::vector<QuoteField>* fields, st
       fields->insert(fields->end(), AllQuoteFields().begin(), AllQuoteFields().end());
       continue;
     }
-    long number = 0;
-    bool is_number = ParseInt(name, 2, 42, &number);
+    bool is_number = name.find_first_not_of("0123456789") == std::string::npos;
+    long number = is_number && name.size() <= 2 ? std::stol(name) : 0;
     bool found = false;
     for (const QuoteField& f : AllQuoteFields()) {
       if (is_number ? f.number == number : strcasecmp(f.name, name.c_str()) == 0) {

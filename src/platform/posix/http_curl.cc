@@ -24,10 +24,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kHeaderKeep = 8192;   // header bytes kept of the final response
-constexpr long kMaxRedirects = 30;
 constexpr int kPollSliceMs = 100;        // one wait of the transfer loop
 constexpr uint32_t kAgentRoom = 256;
 constexpr const char* kProtocols = "http,https,ftp";
+// A page must not send the library to another protocol.
+constexpr const char* kRedirectProtocols = "http,https";
 
 int ErrnoOf(CURLcode code) {
   switch (code) {
@@ -62,10 +63,6 @@ int ErrnoOf(CURLcode code) {
   }
 }
 
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // One GET on its own easy and multi handle. The body goes straight into the destination of
 // the read in progress; what a delivery brings beyond it waits in a pending piece (at most one
 // delivery of libcurl), and further deliveries pause the transfer until the next read, so a
@@ -83,8 +80,10 @@ class CurlRequest final : public HttpRequest {
     free(pending_);
   }
 
-  bool Start(const char* raw_url, const char* agent, uint32_t connect_ms, uint32_t receive_ms) {
+  bool Start(const char* raw_url, const char* agent, uint32_t connect_ms, uint32_t receive_ms,
+             uint32_t transfer_ms) {
     receive_limit_ = std::chrono::milliseconds(receive_ms);
+    transfer_end_ = Clock::now() + std::chrono::milliseconds(transfer_ms);
     // WinINet sends a space of the path or query as %20; libcurl would refuse the URL.
     size_t length = 0;
     for (const char* p = raw_url; *p != '\0'; ++p) length += *p == ' ' ? 3 : 1;
@@ -109,9 +108,11 @@ class CurlRequest final : public HttpRequest {
     bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols) ==
+                  CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)) ==
+                  CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                                static_cast<long>(connect_ms)) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
@@ -220,7 +221,7 @@ class CurlRequest final : public HttpRequest {
       long status = 0;
       curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
       bool interim = status >= 100 && status < 200;
-      bool followed = IsRedirect(status) && has_location_;
+      bool followed = IsRedirectStatus(status) && has_location_;
       if (!interim && !followed) headers_done_ = true;
     }
     return length;
@@ -268,20 +269,24 @@ class CurlRequest final : public HttpRequest {
   bool HeadersReady() const { return headers_done_; }
   bool ReadReady() const { return copied_ == room_; }
 
-  // Drives the transfer until ready() holds, it has finished, or nothing has arrived for the
-  // receive limit (then stalled_).
+  // Drives the transfer until ready() holds, it has finished, nothing has arrived for the
+  // receive limit, or the transfer limit has passed (then stalled_).
   void Pump(bool (CurlRequest::*ready)() const) {
     for (;;) {
       int running = 0;
       curl_multi_perform(multi_, &running);
       CollectDone();
       if (done_ || (this->*ready)()) return;
-      if (Clock::now() - last_data_ >= receive_limit_) {
+      Clock::time_point now = Clock::now();
+      if (now - last_data_ >= receive_limit_ || now >= transfer_end_) {
         stalled_ = true;
         return;
       }
+      auto left = std::min(receive_limit_ - (now - last_data_), transfer_end_ - now);
+      long slice = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
       int ready_fds = 0;
-      curl_multi_poll(multi_, nullptr, 0, kPollSliceMs, &ready_fds);
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long>(slice, kPollSliceMs)),
+                      &ready_fds);
     }
   }
 
@@ -299,6 +304,7 @@ class CurlRequest final : public HttpRequest {
   CURLM* multi_ = nullptr;
   std::chrono::milliseconds receive_limit_{0};
   Clock::time_point last_data_{};
+  Clock::time_point transfer_end_{};
 
   char headers_[kHeaderKeep];
   uint32_t header_len_ = 0;
@@ -336,10 +342,14 @@ class CurlSession final : public HttpSession {
     receive_ms_ = milliseconds;
     errno = 0;
   }
+  void SetTransferTimeout(uint32_t milliseconds) override {
+    transfer_ms_ = milliseconds;
+    errno = 0;
+  }
 
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
     auto request = std::make_unique<CurlRequest>();
-    if (!request->Start(url, agent_, connect_ms_, receive_ms_)) {
+    if (!request->Start(url, agent_, connect_ms_, receive_ms_, transfer_ms_)) {
       errno = EINVAL;
       return nullptr;
     }
@@ -351,6 +361,7 @@ class CurlSession final : public HttpSession {
   char agent_[kAgentRoom];
   uint32_t connect_ms_ = 60000;
   uint32_t receive_ms_ = 60000;
+  uint32_t transfer_ms_ = 120000;
 };
 
 }  // namespace
