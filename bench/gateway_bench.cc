@@ -3,7 +3,8 @@
 // tnv serve whose only source is a stand-in for Yahoo's chart service on loopback that takes
 // LATENCY ms per reply. Reports the requests that reached the service, each round's refresh
 // time over the clients (median and worst) and the server's peak memory.
-//   tnv_gateway_bench [--clients 20] [--symbols 500] [--latency-ms 50] [--rounds 2] [--tnv PATH]
+//   tnv_gateway_bench [--clients 20] [--symbols 500] [--latency-ms 50] [--rounds 2]
+//                     [--rate N_PER_MINUTE (default: unpaced)] [--tnv PATH]
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,6 +39,7 @@ struct Options {
   int symbols = 500;
   int latency_ms = 50;
   int rounds = 2;
+  int rate = 1000000;  // requests a minute allowed to the service: the stand-in's own pace
   std::string tnv = TNV_TOOL_PATH;
 };
 
@@ -111,14 +113,14 @@ double Refresh(int port, const std::vector<std::string>& symbols, size_t* missin
       *missing += kBatch;
       continue;
     }
-    // The line of a symbol without a value holds N/A in every column after the symbol; one
-    // with a value has one after the first five (c1).
+    // Column 6 (c1, the change) holds N/A exactly when the symbol has no value.
     size_t start_line = 0;
     while (start_line < res->body.size()) {
       size_t end = res->body.find("\r\n", start_line);
       if (end == std::string::npos) end = res->body.size();
-      std::string line = res->body.substr(start_line, end - start_line);
-      if (line.find("\",N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,") != std::string::npos) ++*missing;
+      size_t column = start_line;
+      for (int k = 0; k < 6 && column != std::string::npos; ++k) column = res->body.find(',', column + 1);
+      if (column == std::string::npos || res->body.compare(column + 1, 4, "N/A,") == 0) ++*missing;
       start_line = end + 2;
     }
   }
@@ -132,10 +134,11 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (name == "--symbols") o->symbols = atoi(value.c_str());
     else if (name == "--latency-ms") o->latency_ms = atoi(value.c_str());
     else if (name == "--rounds") o->rounds = atoi(value.c_str());
+    else if (name == "--rate") o->rate = atoi(value.c_str());
     else if (name == "--tnv") o->tnv = value;
     else return false;
   }
-  return (argc % 2) == 1 && o->clients > 0 && o->symbols > 0 && o->rounds > 0;
+  return (argc % 2) == 1 && o->clients > 0 && o->symbols > 0 && o->rounds > 0 && o->rate > 0;
 }
 
 }  // namespace
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, &o)) {
     fprintf(stderr, "usage: tnv_gateway_bench [--clients N] [--symbols N] [--latency-ms N] "
-                    "[--rounds N] [--tnv PATH]\n");
+                    "[--rounds N] [--rate N_PER_MINUTE] [--tnv PATH]\n");
     return 2;
   }
   char folder[] = "/tmp/tnv-gateway-bench-XXXXXX";
@@ -159,7 +162,8 @@ int main(int argc, char** argv) {
   }
   Server server;
   if (!server.Start(o.tnv, {"--port", "0", "--source", "yahoo", "--upstream",
-                            "yahoo=" + upstream.Url("yahoo"), "--rate", "yahoo=1000000/min"})) {
+                            "yahoo=" + upstream.Url("yahoo"), "--rate",
+                            "yahoo=" + std::to_string(o.rate) + "/min"})) {
     fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
     return 1;
   }
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < o.symbols; ++i) symbols.push_back("S" + std::to_string(1000 + i));
 
   printf("%d clients refresh the same %d symbols at once through tnv serve; the service takes "
-         "%d ms a reply\n", o.clients, o.symbols, o.latency_ms);
+         "%d ms a reply, paced at %d requests a minute\n", o.clients, o.symbols, o.latency_ms, o.rate);
   for (int round = 1; round <= o.rounds; ++round) {
     int before = upstream.Hits("yahoo");
     std::vector<double> seconds(o.clients);
