@@ -91,12 +91,12 @@ bool SetGatewayOption(ServeOptions* options, const std::string& name, const std:
     std::string count = rate.substr(0, slash);
     char* end = nullptr;
     long n = strtol(count.c_str(), &end, 10);
-    long factor = unit == "min" ? 1 : unit == "s" ? 60 : 0;
+    long factor = unit == "min" || unit == "day" ? 1 : unit == "s" ? 60 : 0;
     if (count.empty() || *end != '\0' || n < 1 || factor == 0 || n > kMostPerMinute / factor) {
-      *error = "takes NAME=N/min or NAME=N/s with N from 1, not " + value;
+      *error = "takes NAME=N/min, NAME=N/s or NAME=N/day with N from 1, not " + value;
       return false;
     }
-    g.per_minute[service] = static_cast<int>(n * factor);
+    (unit == "day" ? g.per_day : g.per_minute)[service] = static_cast<int>(n * factor);
     return true;
   }
   if (name == "quote-ttl") return Duration(value, &g.quote_ttl_ms, error);

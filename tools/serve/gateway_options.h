@@ -2,7 +2,7 @@
 // server takes them:
 //   --source LIST          file, yahoo, twelvedata, ecb, in the order asked
 //   --upstream NAME=URL    another base address for a service (tests, mirrors, proxies)
-//   --rate NAME=N/min      the most requests a service gets (also N/s)
+//   --rate NAME=N/min      the most requests a service gets (also N/s; N/day for a daily limit)
 //   --quote-ttl T, --history-ttl T, --answer-within T    durations: 90, 1.5s, 500ms, 5m, 12h
 //   --offline              answer from the cache alone
 //   --listen ADDR          the address of the HTTP services

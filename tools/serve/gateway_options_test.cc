@@ -14,6 +14,7 @@ TEST(GatewayOptionsTest, ValuesAsTheServerTakesThem) {
            {"upstream", "ecb=https://mirror.example/ecb"},
            {"rate", "yahoo=30/min"},
            {"rate", "ecb=2/s"},
+           {"rate", "twelvedata=5000/day"},
            {"quote-ttl", "90"},
            {"history-ttl", "12h"},
            {"answer-within", "1.5s"},
@@ -26,6 +27,8 @@ TEST(GatewayOptionsTest, ValuesAsTheServerTakesThem) {
   EXPECT_EQ(o.gateway.base_urls["ecb"], "https://mirror.example/ecb");
   EXPECT_EQ(o.gateway.per_minute["yahoo"], 30);
   EXPECT_EQ(o.gateway.per_minute["ecb"], 120);
+  EXPECT_EQ(o.gateway.per_day["twelvedata"], 5000);
+  EXPECT_EQ(o.gateway.per_minute.count("twelvedata"), 0u);
   EXPECT_EQ(o.gateway.quote_ttl_ms, 90000);
   EXPECT_EQ(o.gateway.history_ttl_ms, 12 * 3600 * 1000);
   EXPECT_EQ(o.gateway.answer_within_ms, 1500);

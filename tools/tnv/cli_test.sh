@@ -85,7 +85,7 @@ expect 4 "cannot listen on 127.0.0.1:$port" serve --port "$port" --data "$work/d
 unset TWELVEDATA_API_KEY
 export XDG_CACHE_HOME="$work/cache"
 expect 2 'unknown source "google"' serve --port 0 --source yahoo,google
-expect 2 "takes NAME=N/min or NAME=N/s" serve --port 0 --rate yahoo=0/min
+expect 2 "takes NAME=N/min, NAME=N/s or NAME=N/day" serve --port 0 --rate yahoo=0/min
 expect 2 "takes a duration" serve --port 0 --answer-within soon
 expect 5 "twelvedata needs a key: set TWELVEDATA_API_KEY" serve --port 0 --source twelvedata
 mkdir -p "$XDG_CONFIG_HOME/Tarnavo3"

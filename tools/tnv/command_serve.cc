@@ -113,7 +113,9 @@ Command AddServeCommand(CLI::App* tnv) {
   AddGatewayOption(command, o, "upstream", "NAME=URL",
                    "another base address for a service (tests, mirrors, proxies)", true);
   AddGatewayOption(command, o, "rate", "NAME=N/min",
-                   "the most requests a service gets (default yahoo 120, twelvedata 8, ecb 10)", true);
+                   "the most requests a service gets a minute (default yahoo 120, twelvedata 8, ecb "
+                   "10); N/day sets a daily limit (twelvedata 800)",
+                   true);
   AddGatewayOption(command, o, "quote-ttl", "T", "a quote is asked for at most once per T (default 60s)",
                    false);
   AddGatewayOption(command, o, "history-ttl", "T",

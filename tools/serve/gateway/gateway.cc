@@ -35,6 +35,7 @@ struct Gateway::Entry {
   int64_t fetched_ms = 0;
   int64_t attempted_ms = 0;  // start of the last round of fetches
   bool in_flight = false;
+  bool queued = false;       // waiting in its lane's queue, not yet asked for
   size_t route = 0;          // the lane asked in the current round
   std::string error;         // the last upstream error about the symbol
 };
@@ -54,6 +55,7 @@ struct Gateway::Lane {
   std::unordered_map<std::string, int64_t> unknown_until;
   std::string last_error;
   int64_t last_error_ms = 0;
+  int64_t paced_until_ms = 0;  // the pacing holds the queue until then; 0 when it does not
   std::vector<std::thread> workers;
 };
 
@@ -78,12 +80,13 @@ std::unique_ptr<Gateway> Gateway::Start(const GatewayOptions& options, std::stri
     }
     auto base = options.base_urls.find(name);
     auto rate = options.per_minute.find(name);
+    auto daily = options.per_day.find(name);
     g->lanes_.push_back(std::make_unique<Lane>(
         MakeSource(name),
         std::make_unique<Upstream>(name, base != options.base_urls.end() ? base->second : info->base_url,
                                    headers, options.http, &g->cancel_, options.verbose),
-        rate != options.per_minute.end() ? rate->second : info->per_minute, info->per_day,
-        info->parallel));
+        rate != options.per_minute.end() ? rate->second : info->per_minute,
+        daily != options.per_day.end() ? daily->second : info->per_day, info->parallel));
   }
   if (!g->store_.Open(options.cache_path, error)) return nullptr;
   g->store_.ForgetHistoriesBefore(NowMs() - kForgetHistoriesMs);
@@ -151,12 +154,14 @@ void Gateway::Route(const std::string& symbol, Entry* entry, size_t first, int64
     Lane* lane = lanes_[i].get();
     if (!TakesSymbol(lane, symbol, now)) continue;
     entry->in_flight = true;
+    entry->queued = true;
     entry->route = i;
     lane->queue.push_back(symbol);
     lane->work.notify_one();
     return;
   }
   entry->in_flight = false;
+  entry->queued = false;
   settled_.notify_all();
 }
 
@@ -182,15 +187,21 @@ void Gateway::Work(Lane* lane) {
       continue;
     }
     size_t n = std::min(lane->queue.size(), lane->source->max_batch());
-    int per_minute = lane->pacer.per_minute();
-    while (n > 1 && per_minute > 0 && lane->source->Cost(n) > per_minute) --n;
+    for (int limit : {lane->pacer.per_minute(), lane->pacer.per_day()}) {
+      while (n > 1 && limit > 0 && lane->source->Cost(n) > limit) --n;
+    }
     int64_t wait = lane->pacer.Take(now, lane->source->Cost(n));
     if (wait > 0) {
+      // Requests need not wait for what the pacing holds past their bound.
+      lane->paced_until_ms = now + wait;
+      settled_.notify_all();
       lane->work.wait_for(lock, std::chrono::milliseconds(wait));
       continue;
     }
+    lane->paced_until_ms = 0;
     std::vector<std::string> batch(lane->queue.begin(), lane->queue.begin() + static_cast<long>(n));
     lane->queue.erase(lane->queue.begin(), lane->queue.begin() + static_cast<long>(n));
+    for (const std::string& symbol : batch) entries_[symbol].queued = false;
     lock.unlock();
     QuoteBatch result = lane->source->FetchQuotes(batch, *lane->upstream);
     std::vector<StoredQuote> to_store;
@@ -232,6 +243,7 @@ void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const Quo
       e.fetched_ms = now;
       e.error.clear();
       e.in_flight = false;
+      e.queued = false;
       to_store->push_back(StoredQuote{symbol, name, now, r.quote});
       continue;
     }
@@ -262,11 +274,14 @@ std::vector<std::optional<CachedQuote>> Gateway::Quotes(const std::vector<std::s
       Route(symbol, &e, 0, now);
     }
   }
+  // Waits for the symbols on their way, but not for those that the pacing of their source
+  // holds in its queue until after the bound: they come with a later refresh.
+  int64_t bound_ms = now + options_.answer_within_ms;
+  auto waiting = [&](Entry* e) {
+    return e->in_flight && !(e->queued && lanes_[e->route]->paced_until_ms >= bound_ms);
+  };
   settled_.wait_until(lock, Steady::now() + std::chrono::milliseconds(options_.answer_within_ms),
-                      [&] {
-                        return stopping_ || std::none_of(wanted.begin(), wanted.end(),
-                                                         [](Entry* e) { return e->in_flight; });
-                      });
+                      [&] { return stopping_ || std::none_of(wanted.begin(), wanted.end(), waiting); });
   now = NowMs();
   std::vector<std::optional<CachedQuote>> answer;
   for (Entry* e : wanted) {

@@ -33,6 +33,7 @@ struct GatewayOptions {
   std::vector<std::string> sources;              // upstream sources, in the order asked
   std::map<std::string, std::string> base_urls;  // replaced addresses, by source
   std::map<std::string, int> per_minute;         // replaced pacing, by source
+  std::map<std::string, int> per_day;            // replaced daily limits (0: none), by source
   std::map<std::string, std::string> keys;       // keys, by source; never shown
   int64_t quote_ttl_ms = 60 * 1000;
   int64_t history_ttl_ms = 12 * 3600 * 1000;

@@ -184,6 +184,20 @@ TEST_F(GatewayTest, AStalledServiceDoesNotHoldTheAnswer) {
   gateway_.reset();  // ends the stalled transfers
 }
 
+// The day's limit holds two symbols back for a day, longer than the answer's bound of an hour:
+// the answer does not wait for them (they come with a later refresh), only for the others.
+TEST_F(GatewayTest, SymbolsThatThePacingHoldsBackAreNotWaitedFor) {
+  options_.answer_within_ms = 3600 * 1000;
+  options_.per_day["yahoo"] = 2;
+  Gateway& g = Open({"yahoo"});
+  auto q = g.Quotes({"MSFT", "VOD.L", "IBM", "AAPL"});
+  int with_value = 0;
+  for (const auto& v : q) with_value += v.has_value() ? 1 : 0;
+  EXPECT_EQ(with_value, 2);
+  EXPECT_EQ(upstream_.Hits("yahoo"), 2);
+  EXPECT_EQ(SourceOf("yahoo").queued, 2u);
+}
+
 TEST_F(GatewayTest, ARestartServesTheLastKnownValuesOffline) {
   char folder[] = "/tmp/tnv-gateway-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

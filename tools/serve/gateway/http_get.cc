@@ -62,6 +62,29 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Each thread keeps one handle, and with it its open connections to the services, so that
+// the next request to a service reuses one instead of connecting (and shaking hands) anew.
+class ThreadHandle {
+ public:
+  ~ThreadHandle() {
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  }
+  // The thread's handle with every option back at its default; null when none can be made.
+  CURL* Fresh() {
+    if (easy_ == nullptr) {
+      easy_ = curl_easy_init();
+    } else {
+      curl_easy_reset(easy_);
+    }
+    return easy_;
+  }
+
+ private:
+  CURL* easy_ = nullptr;
+};
+
+thread_local ThreadHandle t_handle;
+
 }  // namespace
 
 int64_t ParseRetryAfter(const std::string& value, int64_t now_unix) {
@@ -84,7 +107,7 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
                   const HttpLimits& limits, const std::atomic<bool>* cancel) {
   GlobalInit();
   HttpReply reply;
-  CURL* easy = curl_easy_init();
+  CURL* easy = t_handle.Fresh();
   if (easy == nullptr) {
     reply.error = "cannot start a transfer";
     return reply;
@@ -139,8 +162,10 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
     reply.error = message[0] != '\0' ? message : curl_easy_strerror(code);
   }
   if (!reply.complete) reply.body.clear();
+  // The handle keeps pointers to this call's buffers and list until its next reset.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
   curl_slist_free_all(header_list);
-  curl_easy_cleanup(easy);
   return reply;
 }
 

@@ -1,5 +1,9 @@
 #include "serve/gateway/testing/fake_upstream.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +152,13 @@ FakeUpstream::~FakeUpstream() {
 
 bool FakeUpstream::Start() {
   Register(*server_);
+  // Replies leave at once, as a real service's do: without it a kept-alive connection waits
+  // for the delayed acknowledgement of the reply's first segment. Accepted sockets inherit it.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+  });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
