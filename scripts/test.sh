@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit tests and the end-to-end tests against
 # libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests
-# against Tarnavo3.dll and Tarnavo3_x64.dll under Wine, and the native tests once more in the
-# optimised Release build (with the benchmarks built, as the README builds them).
+# against Tarnavo3.dll and Tarnavo3_x64.dll under Wine, the native tests once more in the
+# optimised Release build (with the benchmarks built, as the README builds them), and every fuzz
+# harness for a short while (TNV_FUZZ_SECONDS each, 20 by default), so that they keep building
+# and their seeds keep passing.
 #   test.sh            everything
 #   test.sh --native   only the sanitizer build and its tests: no cross build, no Wine, no
-#                      Release build
+#                      Release build, no fuzzing
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TNV_BUILD_DIR:-$root/build}
@@ -40,4 +42,5 @@ if [ "$native" = 0 ]; then
         -DTNV_BUILD_TESTS=ON > /dev/null
   cmake --build "$build/release" -j"$jobs"
   ctest --test-dir "$build/release" --output-on-failure
+  bash "$root/scripts/fuzz.sh" "" "${TNV_FUZZ_SECONDS:-20}"
 fi

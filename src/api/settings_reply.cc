@@ -7,6 +7,7 @@
 #include "store/symbol_table.h"
 #include "support/scrambler.h"
 #include "support/settings_record.h"
+#include "support/settings_reply_fields.h"
 #include "support/tab_fields.h"
 
 namespace tnv {
@@ -16,21 +17,20 @@ namespace {
 constexpr uint32_t kReplySize = 1024;
 constexpr int32_t kWorkSize = 512;  // holds any field of a reply that fits the header buffer
 constexpr uint32_t kUrlSize = 512;
-constexpr uint32_t kOverridePadding = 50;  // the URL's NUL and 49 zero bytes are stored too
 constexpr const char* kSettingsUrlValue = "URLSETTINGS";
 constexpr const char* kDefaultTimeText = "00:00:00";
-constexpr char kTab = '\t';
 
 // Clears the work text and takes field index of text into it.
 void TakeField(char* work, const char* text, int32_t index) {
   memset(work, 0, kWorkSize);
-  ExtractTabFieldLimited(work, kWorkSize, text, index, kTab);
+  ExtractTabFieldLimited(work, kWorkSize, text, index, kReplySeparator);
 }
 
-// The stored URLSETTINGS when it can be read, is not empty and fits; else the default.
+// The stored URLSETTINGS when it can be read (a text that fits) and is not empty; else the
+// default.
 const char* SettingsUrl(CSettingsStore& settings, char* url) {
   if (!settings.ReadValue(kSettingsUrlValue, url, kUrlSize, false)) return kDefaultSettingsUrl;
-  if (url[0] == '\0' || strnlen(url, kUrlSize) == kUrlSize) return kDefaultSettingsUrl;
+  if (url[0] == '\0') return kDefaultSettingsUrl;
   return url;
 }
 
@@ -75,30 +75,30 @@ void ApplySettingsText(CContext& context, CSymbolTable& table, CLocalFeed& local
                        const char* reply) {
   unsigned char* record = context.SettingsRecord;
   char work[kWorkSize];
-  TakeField(work, reply, 8);
-  record[kRecordCacheEnabled] = work[0] == '1' ? 1 : 0;
-  TakeField(work, reply, 9);
-  record[kRecordLogLevel] = static_cast<unsigned char>(work[0] - 48);
-  TakeField(work, reply, 11);
-  record[kRecordLocalEnabled] = work[0] == 'q' ? 1 : 0;
+  TakeField(work, reply, kReplyCacheField);
+  record[kRecordCacheEnabled] = work[0] == kReplyCacheOn ? 1 : 0;
+  TakeField(work, reply, kReplyLogLevelField);
+  record[kRecordLogLevel] = static_cast<unsigned char>(work[0] - '0');
+  TakeField(work, reply, kReplyLocalField);
+  record[kRecordLocalEnabled] = work[0] == kReplyLocalOn ? 1 : 0;
 
   local_feed.SetLocalEnabled(record[kRecordLocalEnabled] != 0);
   table.SetCacheEnabled(record[kRecordCacheEnabled] != 0);
   context.log.SetLogLevel(static_cast<signed char>(record[kRecordLogLevel]));
 
   ExtractTabFieldLimited(reinterpret_cast<char*>(record + kRecordTimeText),
-                         kRecordTimeTextWidth, reply, 10, kTab);
+                         kRecordTimeTextWidth, reply, kReplyTimeField, kReplySeparator);
   context.settings.WriteScrambled(kSettingsRecordValue, record, kSettingsRecordSize);
 
-  TakeField(work, reply, 1);
+  TakeField(work, reply, kReplyQuoteUrlField);
   const size_t length = strlen(work);
   if (length > 0 && length <= static_cast<size_t>(kMaxOverrideUrlLength)) {
     context.settings.WriteScrambled(kQuoteSourceValue, work,
-                           static_cast<uint32_t>(length + kOverridePadding));
+                                    static_cast<uint32_t>(length + kOverridePadding));
   }
-  TakeField(work, reply, 12);
+  TakeField(work, reply, kReplyLookupUrlField);
   context.settings.WriteString("URLLOOKUP", work);
-  TakeField(work, reply, 13);
+  TakeField(work, reply, kReplyNewsUrlField);
   context.settings.WriteString("RSSNEWS", work);
 }
 

@@ -27,7 +27,6 @@ constexpr const char* kNotFoundFormat =
 constexpr int32_t kReplacedNumber = -1000;
 constexpr uint32_t kPartScanLimit = 255;  // zero bytes that separate parts lie in these bytes
 constexpr uint32_t kKeyLength = 12;
-constexpr uint32_t kSettingBufferSize = 1020;
 
 bool g_first_call = true;
 bool g_fail_next_scratch = false;
@@ -115,6 +114,87 @@ const char* TimeText(const CContext& context, char* out) {
   return out;
 }
 
+// Whether part 0, without its spaces, names a symbol of the table (functions 2 to 26).
+bool SymbolKnown(const CSymbolTable& table, const char* part0) {
+  char key[kKeyLength + 1];
+  BuildKey(part0, key);
+  return table.FindSymbol(key) >= 0;
+}
+
+// The message for a symbol that is not in the table, logged and returned in call_buffer.
+const char* NotFoundMessage(CLog& log, const char* part0, char* call_buffer) {
+  static const int kFixedLength =
+      static_cast<int>(strlen(kNotFoundFormat)) - static_cast<int>(strlen("%.*s"));
+  int room = static_cast<int>(kCallBufferSize) - 1 - kFixedLength;
+  snprintf(call_buffer, kCallBufferSize, kNotFoundFormat, room, part0);
+  log.LogText(1, call_buffer);
+  return call_buffer;
+}
+
+// The buffers of one call that a function may read or return its result in.
+struct CallBuffers {
+  char* caller;   // the caller's buffer, kResultBufferSize bytes
+  char* scratch;  // the per-call work buffer, kScratchSize bytes
+  char* call;     // the call's own buffer, kCallBufferSize bytes
+};
+
+// Runs function `number` and returns its result text, which stays valid until the call has
+// delivered it.
+const char* RunFunction(Globals& g, int32_t number, const Arguments& args,
+                        const CallBuffers& buffers) {
+  CContext& context = g.context;
+  FieldRef field;
+  switch (number) {
+    case -13:
+      g.table.ClearTable();
+      return "";
+    case -12:
+      return g.table.CountSymbols();
+    case -11:
+    case 1019:
+      context.temp_cache.CleanTempCache(args.part0[0]);
+      return "";
+    case -10:
+      return UrlToFile(context.env(), context.fetcher, args.part0, args.part1, buffers.scratch);
+    case -9:
+      context.settings.ReadValue(args.part0, g_setting_buffer, kSettingBufferSize, false);
+      return g_setting_buffer;
+    case -8:
+    case -7:
+    case kReplacedNumber:
+      return "";
+    case -2:
+      return "Ready";
+    case -1:
+      return "3.0.0";
+    case 0:
+      return context.fetcher.LastMessage;
+    case 1:
+      ApplySettingsReply(context, g.table, g.local_feed);
+      g.table.ParseSymbolList(args.part0);
+      g.quote_feed.RefreshQuotes();
+      g.local_feed.RefreshLocal();
+      return "";
+    case 1001:
+      return TimeText(context, buffers.call);
+    case 1020:
+      return PageValue(context.env(), context.fetcher, context.temp_cache, args.part0,
+                       buffers.caller, buffers.scratch);
+    case 1021:
+    case 1023:
+      return "na";
+    case 1022:
+      return HistoricalPrice(context.env(), context.settings, context.fetcher,
+                             context.temp_cache, args.part0, buffers.caller, buffers.scratch,
+                             buffers.call);
+    case 1101:
+      return g.local_feed.LocalVersion();
+    default:
+      if (FieldForFunction(number, &field)) return g.table.FieldText(args.part0, field);
+      return kInvalidNumber;
+  }
+}
+
 }  // namespace
 
 void FailNextScratchForTesting() { g_fail_next_scratch = true; }
@@ -142,89 +222,14 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
   LogEntry(context, scratch, number, args);
 
   int32_t result_value = 1;
-  const char* result = "";
+  const char* result;
   char call_buffer[kCallBufferSize];
-
-  if (number >= 2 && number <= 26) {
-    char key[kKeyLength + 1];
-    BuildKey(args.part0, key);
-    bool found = g.table.FindSymbol(key) >= 0;
-    if (!found) {
-      static const int kFixedLength =
-          static_cast<int>(strlen(kNotFoundFormat)) - static_cast<int>(strlen("%.*s"));
-      int room = static_cast<int>(kCallBufferSize) - 1 - kFixedLength;
-      snprintf(call_buffer, kCallBufferSize, kNotFoundFormat, room, args.part0);
-      context.log.LogText(1, call_buffer);
-      result = call_buffer;
-      number = kReplacedNumber;
-    }
-    result_value = found ? 1 : 0;
-  }
-
-  FieldRef field;
-  char time_text[kRecordTimeTextWidth + 1];
-  switch (number) {
-    case -13:
-      g.table.ClearTable();
-      break;
-    case -12:
-      result = g.table.CountSymbols();
-      break;
-    case -11:
-    case 1019:
-      context.temp_cache.CleanTempCache(args.part0[0]);
-      break;
-    case -10:
-      result = UrlToFile(context.env(), context.fetcher, args.part0, args.part1, scratch);
-      break;
-    case -9:
-      context.settings.ReadValue(args.part0, g_setting_buffer, kSettingBufferSize, false);
-      result = g_setting_buffer;
-      break;
-    case -8:
-    case -7:
-    case kReplacedNumber:
-      break;
-    case -2:
-      result = "Ready";
-      break;
-    case -1:
-      result = "3.0.0";
-      break;
-    case 0:
-      result = context.fetcher.LastMessage;
-      break;
-    case 1:
-      ApplySettingsReply(context, g.table, g.local_feed);
-      g.table.ParseSymbolList(args.part0);
-      g.quote_feed.RefreshQuotes();
-      g.local_feed.RefreshLocal();
-      break;
-    case 1001:
-      result = TimeText(context, time_text);
-      break;
-    case 1020:
-      result = PageValue(context.env(), context.fetcher, context.temp_cache, args.part0, buffer,
-                         scratch);
-      break;
-    case 1021:
-    case 1023:
-      result = "na";
-      break;
-    case 1022:
-      result = HistoricalPrice(context.env(), context.settings, context.fetcher,
-                               context.temp_cache, args.part0, buffer, scratch, call_buffer);
-      break;
-    case 1101:
-      result = g.local_feed.LocalVersion();
-      break;
-    default:
-      if (FieldForFunction(number, &field)) {
-        result = g.table.FieldText(args.part0, field);
-      } else {
-        result = kInvalidNumber;
-      }
-      break;
+  if (number >= 2 && number <= 26 && !SymbolKnown(g.table, args.part0)) {
+    result = NotFoundMessage(context.log, args.part0, call_buffer);
+    number = kReplacedNumber;  // what the exit line shows
+    result_value = 0;
+  } else {
+    result = RunFunction(g, number, args, CallBuffers{buffer, scratch, call_buffer});
   }
 
   Deliver(result, buffer);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "support/buffer_sizes.h"
+
 #if defined(_WIN32)
 #define TNV_CALL __stdcall
 #define TNV_EXPORT
@@ -19,12 +21,6 @@
 extern "C" TNV_EXPORT int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* buffer);
 
 namespace tnv {
-
-constexpr uint32_t kResultBufferSize = 252;   // what the caller's buffer holds at least
-constexpr uint32_t kResultMaxLength = 250;    // characters delivered
-constexpr uint32_t kScratchSize = 150005;     // the per-call work buffer
-constexpr uint32_t kPageRoom = 150000;        // of which a fetched page may use this much
-constexpr uint32_t kCallBufferSize = 512;
 
 // Makes the next obtainment of the per-call work buffer fail, for tests of that path.
 void FailNextScratchForTesting();

@@ -5,7 +5,7 @@
 // QuoteSourceUrl, and unscrambled afresh for every request. It starts as the built-in URL; a
 // value stored under "0x35f0" replaces it whenever it can be read (at construction and at the
 // start of every refresh). Each request is the base URL followed directly by the batch's
-// symbols joined by "+".
+// symbols, each escaped for the URL (web/symbol_escape.h), joined by "+".
 #ifndef TNV_FEEDS_QUOTE_FEED_H_
 #define TNV_FEEDS_QUOTE_FEED_H_
 

@@ -93,10 +93,27 @@ TEST_F(QuoteFeedTest, SymbolsFillingTheirWholeFieldStayInsideTheBatchText) {
   }
   EXPECT_EQ(batches, 167);
   EXPECT_EQ(longest, 30u * 13 - 1);
-  // A limit that would overflow the batch text ends the batch early instead.
+  // A limit that would overflow the request ends the batch early instead: behind the built-in
+  // base URL of 115 characters, 30 symbols and their "+" fit the 511 characters.
   ASSERT_TRUE(feed.NextBatch(1000));
-  EXPECT_LE(strlen(feed.batch_text()), 511u);
-  EXPECT_EQ(feed.cursor(), 39);
+  EXPECT_LE(strlen(feed.batch_text()), 511u - 115);
+  EXPECT_EQ(feed.cursor(), 30);
+}
+
+TEST_F(QuoteFeedTest, SymbolsAreEscapedInTheBatchText) {
+  table_.ParseSymbolList("MSFT,BRK.B,^GSPC,EURUSD=X,../x,A&s=B,a%b,\xC4");
+  CQuoteFeed feed(&settings_, &fetcher_, &table_);
+  ASSERT_TRUE(feed.NextBatch(30));
+  EXPECT_STREQ(feed.batch_text(), "MSFT+BRK.B+^GSPC+EURUSD=X+..%2Fx+A%26s=B+a%25b+%C4");
+  // Escaped symbols take three times the room: a batch ends where the request is full.
+  // Symbols of nine slashes and two digits take 29 characters each, and their "+" one more:
+  // 13 of them fit behind the built-in base URL of 115 characters.
+  table_.ClearTable();
+  for (int i = 10; i < 40; ++i) table_.ParseSymbolList(("/////////" + std::to_string(i)).c_str());
+  CQuoteFeed slashes(&settings_, &fetcher_, &table_);
+  ASSERT_TRUE(slashes.NextBatch(30));
+  EXPECT_EQ(slashes.cursor(), 13);
+  EXPECT_EQ(strlen(slashes.batch_text()), 13u * 30 - 1);
 }
 
 TEST_F(QuoteFeedTest, StoredOverrideReplacesTheBaseUrlAtConstruction) {

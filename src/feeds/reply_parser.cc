@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "feeds/column_spans.h"
+#include "feeds/quote_tags.h"
 #include "support/csv_columns.h"
 #include "store/quote_record.h"
 #include "store/symbol_table.h"
@@ -12,84 +13,8 @@ namespace tnv {
 
 namespace {
 
-constexpr int32_t kHolderSize = 20;
-constexpr int32_t kRangeFieldWidth = 10;
-constexpr uint16_t kRangeHolder = 0xFFFF;  // a row that fills the range holder, not a field
-
-struct TagRow {
-  const char* tag;
-  FieldRef field;
-};
-
-#define TNV_ROW(tag, name) \
-  TagRow { tag, TNV_FIELD(name) }
-#define TNV_RANGE_ROW(tag) \
-  TagRow { tag, FieldRef{kRangeHolder, kHolderSize} }
-
-// In the order of application: where two tags fill one field, the later one replaces the
-// earlier one's value when its column is not empty. The range split follows "m2".
-const TagRow kTagRows[] = {
-    TNV_ROW("a0", Ask),
-    TNV_ROW("a3", Ask),
-    TNV_ROW("a5", AskSize),
-    TNV_ROW("a2", AvgDailyVolume),
-    TNV_ROW("b", Bid),
-    TNV_ROW("b3", Bid),
-    TNV_ROW("b6", BidSize),
-    TNV_ROW("c1", Change),
-    TNV_ROW("c4", Currency),
-    TNV_ROW("c6", Change),
-    TNV_ROW("d0", DividendPerShare),
-    TNV_ROW("d1", TradeDate),
-    TNV_ROW("e", EarningsPerShare),
-    TNV_ROW("e7", EpsEstCurrentYear),
-    TNV_ROW("e8", EpsEstNextYear),
-    TNV_ROW("e9", EpsEstNextQuarter),
-    TNV_ROW("f6", FloatShares),
-    TNV_ROW("i5", OrderBook),
-    TNV_ROW("j0", YearLow),
-    TNV_ROW("j1", MarketCap),
-    TNV_ROW("j3", MarketCap),
-    TNV_ROW("j4", Ebitda),
-    TNV_ROW("k", YearHigh),
-    TNV_ROW("k3", LastTradeSize),
-    TNV_ROW("l1", LastPrice),
-    TNV_ROW("l9", LastPrice),
-    TNV_RANGE_ROW("m0"),
-    TNV_RANGE_ROW("m2"),
-    TNV_ROW("m3", MovingAvg50),
-    TNV_ROW("m4", MovingAvg200),
-    TNV_ROW("m5", ChangeFromMa200),
-    TNV_ROW("m6", PctChangeFromMa200),
-    TNV_ROW("m7", ChangeFromMa50),
-    TNV_ROW("m8", PctChangeFromMa50),
-    TNV_ROW("n", Name),
-    TNV_ROW("o0", Open),
-    TNV_ROW("o1", ExtraO1),
-    TNV_ROW("p", PrevClose),
-    TNV_ROW("p5", PriceSales),
-    TNV_ROW("p6", PriceBook),
-    TNV_ROW("q", ExDividendDate),
-    TNV_ROW("r", PriceEarnings),
-    TNV_ROW("r1", DividendPayDate),
-    TNV_ROW("r5", PegRatio),
-    TNV_ROW("r6", PriceEpsCurrentYear),
-    TNV_ROW("r7", PriceEpsNextYear),
-    TNV_ROW("s3", ExtraS3),
-    TNV_ROW("t1", TradeTime),
-    TNV_ROW("t5", TradeTime),
-    TNV_ROW("t7", TickerTrend),
-    TNV_ROW("t8", TargetPrice1y),
-    TNV_ROW("v", Volume),
-    TNV_ROW("x", Exchange),
-    TNV_ROW("y", DividendYield),
-};
-
-#undef TNV_ROW
-#undef TNV_RANGE_ROW
-
-constexpr int32_t kRowCount = static_cast<int32_t>(sizeof(kTagRows) / sizeof(kTagRows[0]));
-static_assert(kRowCount == 54, "54 tag rows besides the range split");
+constexpr int32_t kRangeFieldWidth = sizeof(QuoteRecord::DayLow);  // DayHigh is as wide
+static_assert(sizeof(QuoteRecord::DayHigh) == kRangeFieldWidth, "range fields alike");
 
 // Copies at most 9 characters of part into a 10-byte field and a NUL.
 void PutRangePart(char* field, const char* part) {
@@ -142,25 +67,27 @@ const char* NextReplyLine(const char* line) {
 void ParseQuoteReply(CSymbolTable& table, const char* request_url, const char* reply) {
   char tag_list[kTagListSize];
   TagListOfUrl(request_url, tag_list);
-  const int32_t symbol_column = TagColumn(tag_list, "s");
+  const int32_t symbol_column = TagColumn(tag_list, kSymbolTag);
   // A list without "s" matches no line: every symbol holder stays empty.
   if (symbol_column < 0) return;
-  int32_t columns[kRowCount];
-  for (int32_t i = 0; i < kRowCount; ++i) columns[i] = TagColumn(tag_list, kTagRows[i].tag);
+  int32_t columns[kQuoteTagCount];
+  for (int32_t i = 0; i < kQuoteTagCount; ++i) {
+    columns[i] = TagColumn(tag_list, kQuoteTags[i].tag);
+  }
 
   CColumnSpans spans;
   for (const char* line = reply; *line != '\0'; line = NextReplyLine(line)) {
     spans.Reset(line);
-    char symbol[kHolderSize] = {};
-    spans.Copy(symbol, kHolderSize, symbol_column);
+    char symbol[kTagHolderSize] = {};
+    spans.Copy(symbol, kTagHolderSize, symbol_column);
     const int32_t slot = table.FindSymbol(symbol);
     if (slot < 0) continue;
     char* record = reinterpret_cast<char*>(&table.Record(slot));
-    char range[kHolderSize] = {};
-    for (int32_t i = 0; i < kRowCount; ++i) {
-      const FieldRef field = kTagRows[i].field;
+    char range[kTagHolderSize] = {};
+    for (int32_t i = 0; i < kQuoteTagCount; ++i) {
+      const FieldRef field = kQuoteTags[i].field;
       if (field.offset == kRangeHolder) {
-        spans.Copy(range, kHolderSize, columns[i]);
+        spans.Copy(range, kTagHolderSize, columns[i]);
       } else {
         spans.Copy(record + field.offset, field.width, columns[i]);
       }

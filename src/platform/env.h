@@ -29,13 +29,15 @@ class File {
   virtual int32_t Write(const void* src, uint32_t n) = 0;
 };
 
-// Open modes; combine with |. Every file is opened for reading and writing.
+// Open modes; combine with |. Every file is opened for reading and writing; where the
+// platform allows, a symbolic link in place of the file is never followed (the open fails).
 enum FileMode : unsigned {
   kOpenExisting = 0,  // fails when the file is missing
   kCreate = 1u << 0,  // created when missing, readable and writable by its owner
   kTruncate = 1u << 1,
   kAppend = 1u << 2,  // every write lands at the end of the file
   kText = 1u << 3,    // text-mode reads (see File::Read); binary otherwise
+  kExclusive = 1u << 4,  // with kCreate: fails when the name exists already
 };
 
 // The HTTP response of one request whose headers have arrived; the body is read in pieces.
@@ -50,8 +52,12 @@ class HttpRequest {
   virtual bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) = 0;
   // Reads at most room body bytes into dst and stores the count in *got. Returns true with
   // *got 0 at the end of the body or when room is 0; false when the read failed (a transfer
-  // that stalled past the receive timeout, a connection reset).
+  // that stalled past the receive timeout, a connection reset, a connection that ended before
+  // the announced length or the last chunk).
   virtual bool Read(char* dst, uint32_t room, uint32_t* got) = 0;
+  // The status code of the final response (200, 404, ...); 0 when it cannot be told. Leaves
+  // the pending system error as it was.
+  virtual uint32_t StatusCode() = 0;
 };
 
 // The most redirects one request follows; a further redirect gives no response.
@@ -100,11 +106,23 @@ class Env {
   virtual bool RenameReplacing(const char* from, const char* to) = 0;
   // Calls fn with the name (without directory) of every file that matches pattern, a path
   // whose last component may hold '*' wildcards; names compare case-insensitively, as on
-  // Windows. Returns false when the search could not start.
+  // Windows. Returns false when the search could not start (the directory is missing); a
+  // search that matches nothing returns true.
   virtual bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
                             void* arg) = 0;
 
   // ---- pending system error ----
+  // The code of the last failed system step of this thread, as GetLastError keeps it on Windows
+  // (errno elsewhere); the log reports it after a named step. Calls that set it:
+  //   - OpenFile, RemoveFile, RenameReplacing and ForEachMatch when they fail: a non-zero code.
+  //     One that succeeds may still leave a code behind (Windows reports opening an existing
+  //     file with kCreate so, and the end of a search).
+  //   - File::Read and File::Write when they return -1.
+  //   - TempDirectory on Windows when the variable is missing.
+  //   - OpenSession, HttpSession::OpenUrl, HttpRequest::QueryRawHeaders and HttpRequest::Read:
+  //     a non-zero code when they fail; 0 after one that succeeds (WinINet's way, which the
+  //     POSIX client follows).
+  // SetValue, QueryValue and ErrorText leave it as it was.
   virtual uint32_t LastError() = 0;
   virtual void SetLastError(uint32_t code) = 0;
   // The system's text for code, at most room - 1 characters and a NUL. False when the system
@@ -118,10 +136,54 @@ class Env {
   // Reads a value. *size holds the room of out on entry and the data size on success. False
   // when the key cannot be opened, the value is missing or its data is larger than the room.
   virtual bool QueryValue(const char* name, void* out, uint32_t* size) = 0;
+  // True when the value exists, whatever its size. Opens (and creates) the key.
+  virtual bool ValueExists(const char* name) = 0;
 
   // ---- HTTP ----
   // Opens an internet session with the given user agent; null when that fails.
   virtual std::unique_ptr<HttpSession> OpenSession(const char* user_agent) = 0;
+};
+
+// An Env that passes every call to another one, so that a test double overrides only the
+// calls it changes.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+
+  Env* target() const { return target_; }
+
+  uint32_t TempDirectory(char* out, uint32_t room) override {
+    return target_->TempDirectory(out, room);
+  }
+  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
+    return target_->OpenFile(path, mode);
+  }
+  bool RemoveFile(const char* path) override { return target_->RemoveFile(path); }
+  bool RenameReplacing(const char* from, const char* to) override {
+    return target_->RenameReplacing(from, to);
+  }
+  bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
+                    void* arg) override {
+    return target_->ForEachMatch(pattern, fn, arg);
+  }
+  uint32_t LastError() override { return target_->LastError(); }
+  void SetLastError(uint32_t code) override { target_->SetLastError(code); }
+  bool ErrorText(uint32_t code, char* out, uint32_t room) override {
+    return target_->ErrorText(code, out, room);
+  }
+  bool SetValue(const char* name, ValueType type, const void* data, uint32_t size) override {
+    return target_->SetValue(name, type, data, size);
+  }
+  bool QueryValue(const char* name, void* out, uint32_t* size) override {
+    return target_->QueryValue(name, out, size);
+  }
+  bool ValueExists(const char* name) override { return target_->ValueExists(name); }
+  std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
+    return target_->OpenSession(user_agent);
+  }
+
+ private:
+  Env* const target_;
 };
 
 }  // namespace tnv

@@ -93,8 +93,11 @@ struct FieldRef {
   uint16_t width;
 };
 
-#define TNV_FIELD(name) \
-  FieldRef { static_cast<uint16_t>(offsetof(QuoteRecord, name)), sizeof(QuoteRecord::name) }
+#define TNV_FIELD(name)                                                  \
+  ::tnv::FieldRef {                                                      \
+    static_cast<uint16_t>(offsetof(::tnv::QuoteRecord, name)),           \
+        static_cast<uint16_t>(sizeof(::tnv::QuoteRecord::name))          \
+  }
 
 // The field that function number `number` (2 to 42) reads; false for any other number.
 bool FieldForFunction(int32_t number, FieldRef* field);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/env.h"
+#include "platform/replace_file.h"
 
 namespace tnv {
 
@@ -113,19 +114,13 @@ void CSymbolTable::SaveCache() {
   if (!CacheEnabled) return;
   // Written beside the cache file and renamed over it, so that a save cut short never leaves
   // a torn cache file behind.
-  bool written = false;
-  {
-    std::unique_ptr<File> file = env_->OpenFile(kCacheTempName, kCreate | kTruncate);
-    if (file == nullptr) return;
-    written = file->Write(block_, kBlockSize) == kBlockSize;
-  }
-  if (!written || !env_->RenameReplacing(kCacheTempName, kCacheFileName)) {
-    env_->RemoveFile(kCacheTempName);
-  }
+  ReplaceFile(env_, kCacheFileName, kCacheTempName, block_, kBlockSize);
 }
 
 void CSymbolTable::LoadCache() {
   if (!CacheEnabled) return;
+  // What a save killed before its rename left behind is of no use to anyone.
+  env_->RemoveFile(kCacheTempName);
   std::unique_ptr<File> file = env_->OpenFile(kCacheFileName, kOpenExisting);
   if (file == nullptr) return;
   file->Read(block_, kBlockSize);

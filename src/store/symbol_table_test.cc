@@ -211,6 +211,22 @@ TEST_F(SymbolTableTest, SavedAndLoadedTablesAreIdentical) {
   EXPECT_EQ(table_.FindSymbol("IBM"), 1);
 }
 
+TEST_F(SymbolTableTest, AStalePartFileIsRemovedByTheNextSaveOrLoad) {
+  table_.SetCacheEnabled(true);
+  table_.ParseSymbolList("MSFT");
+  for (bool save : {true, false}) {
+    WriteAll("TNVCache.tmp.part", std::string(1000, 'k'));  // a save killed before its rename
+    if (save) {
+      table_.SaveCache();
+      EXPECT_EQ(ReadAll("TNVCache.tmp"), BlockOf(table_));
+    } else {
+      table_.LoadCache();
+      EXPECT_EQ(table_.FindSymbol("MSFT"), 0);
+    }
+    EXPECT_FALSE(std::ifstream("TNVCache.tmp.part").good()) << (save ? "save" : "load");
+  }
+}
+
 TEST_F(SymbolTableTest, AMissingCacheFileLeavesTheTable) {
   table_.SetCacheEnabled(true);
   table_.ParseSymbolList("A");

@@ -29,9 +29,13 @@ const char* PrefixOf(int32_t level) {
 
 // Appends prefix, the length bytes of data and CR LF, in three writes, to the file at path;
 // the file is opened for this entry alone. An entry whose file cannot be opened is dropped.
+// A missing log is created exclusively, so that nothing planted under its name in a shared
+// folder is written through (a second process may create it in between: then it is opened).
 void WriteEntry(Env* env, const char* path, const char* prefix, const void* data,
                 int32_t length) {
-  std::unique_ptr<File> file = env->OpenFile(path, kCreate | kAppend);
+  std::unique_ptr<File> file = env->OpenFile(path, kAppend);
+  if (file == nullptr) file = env->OpenFile(path, kCreate | kExclusive | kAppend);
+  if (file == nullptr) file = env->OpenFile(path, kAppend);
   if (file == nullptr) return;
   size_t prefix_length = strlen(prefix);
   if (prefix_length > 0) file->Write(prefix, static_cast<uint32_t>(prefix_length));

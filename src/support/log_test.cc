@@ -19,8 +19,9 @@ namespace {
 
 // The real files of the platform; the temporary directory, the pending error and the error
 // texts as the test sets them.
-class LogEnv final : public Env {
+class LogEnv final : public EnvWrapper {
  public:
+  LogEnv() : EnvWrapper(Env::Default()) {}
   uint32_t TempDirectory(char* out, uint32_t room) override {
     if (room > 0) out[0] = '\0';
     if (temp.size() >= room) return static_cast<uint32_t>(temp.size());
@@ -29,14 +30,7 @@ class LogEnv final : public Env {
   }
   std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
     ++opens;
-    return Env::Default()->OpenFile(path, mode);
-  }
-  bool RemoveFile(const char* path) override { return Env::Default()->RemoveFile(path); }
-  bool RenameReplacing(const char* from, const char* to) override {
-    return Env::Default()->RenameReplacing(from, to);
-  }
-  bool ForEachMatch(const char* pattern, void (*fn)(const char*, void*), void* arg) override {
-    return Env::Default()->ForEachMatch(pattern, fn, arg);
+    return EnvWrapper::OpenFile(path, mode);
   }
   uint32_t LastError() override { return pending; }
   void SetLastError(uint32_t code) override { pending = code; }
@@ -45,9 +39,6 @@ class LogEnv final : public Env {
     snprintf(out, room, "%s", message.c_str());
     return !message.empty();
   }
-  bool SetValue(const char*, ValueType, const void*, uint32_t) override { return false; }
-  bool QueryValue(const char*, void*, uint32_t*) override { return false; }
-  std::unique_ptr<HttpSession> OpenSession(const char*) override { return nullptr; }
 
   std::string temp;
   uint32_t pending = 0;

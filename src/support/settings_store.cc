@@ -11,14 +11,15 @@ namespace tnv {
 namespace {
 
 constexpr const char* kReadFailure = "Err: registry";
-constexpr int32_t kDefaultCheckRoom = 2048;
 // The longest data whose work buffer (2 * length + 5 bytes and one more) fits 31 bits.
 constexpr uint32_t kMaxScrambledLength = 0x3FFFFFF0u;
 
-// Copies at most capacity characters of text into out; a shorter text is followed by NULs up
-// to capacity bytes, a longer one fills out without a terminator.
-void CopyBounded(char* out, const char* text, int32_t capacity) {
-  strncpy(out, text, static_cast<size_t>(capacity));
+// Copies text into out (capacity bytes) followed by NULs up to capacity bytes; a text too long
+// for that keeps its first capacity - 1 characters, so out always ends in a NUL.
+void CopyTerminated(char* out, const char* text, int32_t capacity) {
+  size_t room = static_cast<size_t>(capacity);
+  strncpy(out, text, room - 1);
+  out[room - 1] = '\0';
 }
 
 }  // namespace
@@ -49,32 +50,37 @@ bool CSettingsStore::ReadValue(const char* name, char* out, int32_t capacity, bo
   uint32_t room = 2u * limited + 5u;
   char* work = static_cast<char*>(malloc(room + 1));
   if (work == nullptr) {
-    CopyBounded(out, kReadFailure, capacity);
+    CopyTerminated(out, kReadFailure, capacity);
     return false;
   }
   uint32_t size = room;
   if (!env_->QueryValue(name, work, &size)) {
-    CopyBounded(out, kReadFailure, capacity);
+    CopyTerminated(out, kReadFailure, capacity);
     free(work);
     return false;
   }
   // The last byte of the data becomes the terminator: a string value's own NUL, or the last
   // digit of a scrambled value, which then decodes with 0 as its low digit.
   work[size == 0 ? 0 : size - 1] = '\0';
+  bool ok = true;
   if (unscramble) {
     Unscramble(out, work, static_cast<uint32_t>(capacity));
+  } else if (strnlen(work, static_cast<size_t>(capacity)) < static_cast<size_t>(capacity)) {
+    CopyTerminated(out, work, capacity);
   } else {
-    CopyBounded(out, work, capacity);
+    // A text that does not fit with its terminator would reach the caller cut or unended; a
+    // cut address or name is never the right one, so it counts as absent.
+    CopyTerminated(out, kReadFailure, capacity);
+    ok = false;
   }
   free(work);
-  return true;
+  return ok;
 }
 
 void CSettingsStore::DefaultIfMissing(const char* name, const char* text) {
-  char* scratch = static_cast<char*>(malloc(kDefaultCheckRoom));
-  if (scratch == nullptr) return;
-  if (!ReadValue(name, scratch, kDefaultCheckRoom, false)) WriteString(name, text);
-  free(scratch);
+  // Only a value that does not exist gets the default: one that is merely too long for a
+  // buffer of the library is the user's, and stays.
+  if (!env_->ValueExists(name)) WriteString(name, text);
 }
 
 }  // namespace tnv

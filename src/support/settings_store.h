@@ -21,11 +21,13 @@ class CSettingsStore {
   bool WriteString(const char* name, const char* text);
   // Stores the scrambled form of the length bytes of data.
   bool WriteScrambled(const char* name, const void* data, uint32_t length);
-  // Reads a value into out (capacity bytes), unscrambled when asked: a shorter text is followed
-  // by NULs up to capacity, a longer one fills out without a terminator. A value that cannot
-  // be read gives "Err: registry" (cut the same way) and false.
+  // Reads a value into out (capacity bytes), unscrambled when asked. A text is followed by
+  // NULs up to capacity bytes, so out always holds a terminated text; a text of capacity
+  // characters or more counts as absent. A value that cannot be read gives "Err: registry"
+  // (cut to capacity - 1 characters) and false. An unscrambled read fills out with the
+  // decoded bytes, as many as capacity.
   bool ReadValue(const char* name, char* out, int32_t capacity, bool unscramble);
-  // Writes text as a string value when name cannot be read.
+  // Writes text as a string value when name does not exist.
   void DefaultIfMissing(const char* name, const char* text);
 
  private:

@@ -41,7 +41,7 @@ TEST_F(SettingsStoreTest, MissingValueReadsAsErrRegistryAndCreatesTheKey) {
   bool ok = true;
   EXPECT_EQ(Read("URLHELP", 1020, false, &ok), Padded(kErr, 1020));
   EXPECT_FALSE(ok);
-  EXPECT_EQ(Read("URLHELP", 5, false, &ok), "Err: ");  // cut to the capacity, no terminator
+  EXPECT_EQ(Read("URLHELP", 5, false, &ok), Padded("Err:", 5));  // cut, and still ended
   EXPECT_FALSE(ok);
   EXPECT_EQ(Read("URLHELP", 60, true, &ok), Padded(kErr, 60));
   std::string db = config_ + "/Tarnavo3/registry.sqlite3";
@@ -58,12 +58,13 @@ TEST_F(SettingsStoreTest, StringOf60CharactersReadWithSeveralCapacities) {
     std::string expected;
   } cases[] = {
       {1020, true, Padded(text, 1020)},
-      {61, true, Padded(text, 61)},
-      {60, true, text},                  // exactly the capacity: no terminator
-      {40, true, text.substr(0, 40)},    // 61 bytes fit the 85-byte work buffer
-      {28, true, text.substr(0, 28)},    // 61 bytes fit exactly 2 * 28 + 5
+      {61, true, Padded(text, 61)},      // the text and its terminator fill the buffer
+      {60, false, Padded(kErr, 60)},     // no room for the terminator: a cut text is absent
+      {40, false, Padded(kErr, 40)},
+      {28, false, Padded(kErr, 28)},
       {27, false, Padded(kErr, 27)},     // 61 bytes exceed the 59-byte work buffer
       {20, false, Padded(kErr, 20)},
+      {13, false, Padded("Err: registr", 13)},
   };
   for (const Case& c : cases) {
     bool ok = !c.ok;
@@ -94,6 +95,8 @@ TEST_F(SettingsStoreTest, ScrambledRecordReadRawAndUnscrambled) {
   EXPECT_EQ(Read(kSettingsRecordValue, 1020, false, &ok),
             Padded(std::string(scrambled, 121), 1020));
   EXPECT_TRUE(ok);
+  EXPECT_EQ(Read(kSettingsRecordValue, 121, false, &ok), Padded(kErr, 121));
+  EXPECT_FALSE(ok);
 
   std::string out = Read(kSettingsRecordValue, 60, true, &ok);
   EXPECT_TRUE(ok);
@@ -118,16 +121,17 @@ TEST_F(SettingsStoreTest, ValueOfTheOtherForm) {
 TEST_F(SettingsStoreTest, DefaultIfMissing) {
   ASSERT_TRUE(settings_.WriteString("URLABOUT", ""));
   ASSERT_TRUE(settings_.WriteString("URLHELP", "kept"));
-  ASSERT_TRUE(settings_.WriteString("RSSNEWS", std::string(2 * 2048 + 5, 'x').c_str()));
-  ASSERT_TRUE(settings_.WriteString("URLTNVMGR", std::string(2 * 2048 + 4, 'y').c_str()));
+  // Values too long for any buffer of the library are the user's all the same.
+  ASSERT_TRUE(settings_.WriteString("RSSNEWS", std::string(10240, 'x').c_str()));
+  ASSERT_TRUE(settings_.WriteString("URLTNVMGR", std::string(4101, 'y').c_str()));
   for (const char* name : {"URLABOUT", "URLHELP", "RSSNEWS", "URLTNVMGR", "URLLOOKUP"}) {
     settings_.DefaultIfMissing(name, "default");
   }
   bool ok = false;
   EXPECT_EQ(Read("URLABOUT", 8, false, &ok), std::string(8, '\0'));
   EXPECT_EQ(Read("URLHELP", 8, false, &ok), Padded("kept", 8));
-  EXPECT_EQ(Read("RSSNEWS", 8, false, &ok), Padded("default", 8)) << "4102 stored bytes";
-  EXPECT_EQ(Read("URLTNVMGR", 2048, false, &ok), std::string(2048, 'y')) << "4101 bytes fit";
+  EXPECT_EQ(Read("RSSNEWS", 10241, false, &ok), Padded(std::string(10240, 'x'), 10241));
+  EXPECT_EQ(Read("URLTNVMGR", 4102, false, &ok), Padded(std::string(4101, 'y'), 4102));
   EXPECT_EQ(Read("URLLOOKUP", 8, false, &ok), Padded("default", 8));
 }
 

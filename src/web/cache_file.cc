@@ -14,15 +14,16 @@ int32_t ReadCacheFile(Env* env, const char* path, bool text, char* buffer, uint3
   return n > 0 ? n : 0;
 }
 
-bool WriteWholeFile(Env* env, const char* path, const char* data, uint32_t n) {
-  std::unique_ptr<File> file = env->OpenFile(path, kCreate | kTruncate);
-  if (file == nullptr) return false;
-  return file->Write(data, n) == static_cast<int32_t>(n);
-}
-
 void WriteCacheFile(Env* env, const char* path, const char* data, uint32_t n) {
   if (path[0] == '\0') return;
-  if (!WriteWholeFile(env, path, data, n)) env->RemoveFile(path);
+  env->RemoveFile(path);
+  bool written = false;
+  {
+    std::unique_ptr<File> file = env->OpenFile(path, kCreate | kExclusive);
+    if (file == nullptr) return;
+    written = file->Write(data, n) == static_cast<int32_t>(n);
+  }
+  if (!written) env->RemoveFile(path);
 }
 
 }  // namespace tnv

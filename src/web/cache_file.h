@@ -1,5 +1,4 @@
-// Whole-file reads and writes of the page functions: temporary cache files and the output
-// file of UrlToFile.
+// Whole-file reads and writes of the temporary cache files of the page functions.
 #ifndef TNV_WEB_CACHE_FILE_H_
 #define TNV_WEB_CACHE_FILE_H_
 
@@ -13,11 +12,10 @@ class Env;
 // Returns the number read; 0 when the file is missing, empty or unreadable, or path is empty.
 int32_t ReadCacheFile(Env* env, const char* path, bool text, char* buffer, uint32_t room);
 
-// Creates or truncates path and writes the n bytes. True only when every byte was written.
-bool WriteWholeFile(Env* env, const char* path, const char* data, uint32_t n);
-
-// WriteWholeFile for a cache file: one that could not be written whole is removed again, so
-// that no torn page is ever served from it. An empty path writes nothing.
+// Writes the n bytes as the cache file path. Whatever has that name is removed first and the
+// file is created anew, exclusively, so that nothing planted under the name (a link, a file
+// of another user) is written through. A file that could not be written whole is removed
+// again, so that no torn page is ever served from it. An empty path writes nothing.
 void WriteCacheFile(Env* env, const char* path, const char* data, uint32_t n);
 
 }  // namespace tnv

@@ -59,13 +59,14 @@ int32_t CountChar(const char* text, char ch) {
   return count;
 }
 
-int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room) {
+int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room, bool* complete) {
   uint32_t total = 0;
   char* position = buffer;
+  bool ok = true;
   for (;;) {
     log.LogText(3, "INR1 If you don't see INR2 then check your firewall");
     uint32_t got = 0;
-    bool ok = request->Read(position, room, &got);
+    ok = request->Read(position, room, &got);
     if (got > room) got = room;
     log.LogLastError(3, "INR2");
     total += got;
@@ -74,10 +75,12 @@ int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room) {
     if (!ok || got == 0) break;
   }
   log.LogText(3, "INR4");
+  if (complete != nullptr) *complete = ok;
   return static_cast<int32_t>(total);
 }
 
-int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size) {
+int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size, FetchOutcome* outcome) {
+  FetchOutcome ended;
   log_->LogText(3, "RP1");
   std::unique_ptr<HttpSession> session = env_->OpenSession(kFetchUserAgent);
   log_->LogLastError(3, "RP2");
@@ -94,14 +97,19 @@ int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size) {
   if (request == nullptr) {
     LastMessage = kServerUnreachable;
     log_->LogText(1, kServerUnreachable);
+    if (outcome != nullptr) *outcome = ended;
     return 0;
   }
   log_->LogText(3, "RP5");
   CaptureHeaders(*this, request.get());
-  if (size == 0) return 0;
+  ended.status = request->StatusCode();
+  if (size == 0) {
+    if (outcome != nullptr) *outcome = ended;
+    return 0;
+  }
   memset(buffer, 0, size);
   log_->LogLastError(3, "RP6");
-  int32_t n = ReadAll(*log_, request.get(), buffer, size - 1);
+  int32_t n = ReadAll(*log_, request.get(), buffer, size - 1, &ended.complete);
   log_->LogLastError(3, "RP7");
   buffer[n] = '\0';
 
@@ -114,6 +122,7 @@ int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size) {
   // The request goes with its session, as WinINet closes a request with its internet handle.
   request.reset();
   session.reset();
+  if (outcome != nullptr) *outcome = ended;
   return n;
 }
 

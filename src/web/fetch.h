@@ -19,6 +19,14 @@ constexpr uint32_t kFetchLimitMs = 120000;
 extern const char kServerUnreachable[];
 extern const char kFetchUserAgent[];
 
+// How a fetch ended, for the callers that keep what they fetched.
+struct FetchOutcome {
+  uint32_t status = 0;    // of the final response; 0 when none was obtained
+  bool complete = false;  // the whole body arrived, or as much of it as the buffer holds
+  // A complete body under a success (2xx) status.
+  bool Succeeded() const { return complete && status >= 200 && status <= 299; }
+};
+
 class CFetcher {
  public:
   CFetcher(Env* env, CLog* log) : env_(env), log_(log) {}
@@ -26,8 +34,9 @@ class CFetcher {
   CFetcher& operator=(const CFetcher&) = delete;
 
   // GET url into buffer (size bytes): the body, at most size - 1 bytes, then zero bytes up to
-  // size. Returns the number of body bytes; 0 when nothing was fetched.
-  int32_t FetchUrl(const char* url, char* buffer, uint32_t size);
+  // size. Returns the number of body bytes; 0 when nothing was fetched. With outcome, also
+  // tells how the transfer ended.
+  int32_t FetchUrl(const char* url, char* buffer, uint32_t size, FetchOutcome* outcome = nullptr);
 
   // The last user-facing message: empty until a URL could not be opened.
   const char* LastMessage = "";
@@ -42,8 +51,10 @@ class CFetcher {
 
 // Reads the body of request into buffer, at most room bytes, and returns the number read. A
 // read of 0 bytes ends it (the end of the body, or the room used up); so does a failed read,
-// with the bytes received until then.
-int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room);
+// with the bytes received until then. With complete, tells whether it ended without a failed
+// read.
+int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room,
+                bool* complete = nullptr);
 
 // The number of bytes equal to ch in the NUL-terminated text.
 int32_t CountChar(const char* text, char ch);

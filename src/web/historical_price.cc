@@ -4,19 +4,20 @@
 
 #include <cstring>
 
+#include "support/buffer_sizes.h"
 #include "support/csv_columns.h"
 #include "support/settings_store.h"
 #include "web/cache_file.h"
 #include "web/fetch.h"
+#include "web/symbol_escape.h"
 #include "web/temp_cache.h"
 
 namespace tnv {
 
 namespace {
 
-constexpr uint32_t kUrlRoom = 512;       // the call buffer that holds the URL, then the result
-constexpr uint32_t kPageRoom = 150000;
-constexpr uint32_t kRequestSize = 252;   // the caller's buffer: positions 0 to 251
+constexpr uint32_t kUrlRoom = kCallBufferSize;  // holds the URL, then the result
+constexpr uint32_t kRequestSize = kResultBufferSize;  // the caller's buffer: positions 0 to 251
 constexpr int32_t kCellWidth = 20;
 constexpr int32_t kFieldsPerLine = 7;
 constexpr const char kAddressName[] = "URLHISTORY";
@@ -42,11 +43,16 @@ bool BuildUrl(CSettingsStore& settings, const char* symbol, const char* dates, c
   }
   const size_t address_length = strlen(address);
   const size_t query_length = sizeof(kQuery) - 1;
-  const size_t symbol_length = strlen(symbol);
+  // A symbol longer than the buffer can never fit, escaped or not.
+  const size_t symbol_length = strnlen(symbol, kUrlRoom);
   if (address_length + query_length + symbol_length >= kUrlRoom) return false;
+  const uint32_t symbol_room = static_cast<uint32_t>(symbol_length);
+  const size_t escaped_length = EscapedSymbolLength(symbol, symbol_room);
+  if (address_length + query_length + escaped_length >= kUrlRoom) return false;
   memcpy(url, address, address_length);
   memcpy(url + address_length, kQuery, query_length);
-  memcpy(url + address_length + query_length, symbol, symbol_length + 1);
+  char* end = url + address_length + query_length;
+  end[EscapeSymbol(symbol, symbol_room, end)] = '\0';
   // The date characters overwrite the placeholders as they are, NULs included.
   for (const DateSlot& slot : kDateSlots) {
     const size_t at = address_length + (strstr(kQuery, slot.field) - kQuery) + 3;
@@ -56,7 +62,8 @@ bool BuildUrl(CSettingsStore& settings, const char* symbol, const char* dates, c
 }
 
 // The CSV text into scratch: from the cache file when it holds anything, else fetched (NULs
-// turned into spaces) and cached when something came.
+// turned into spaces). Only the whole body of a success is cached: a table cut short or an
+// error page answers this call and is fetched again by the next.
 void LoadCsv(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
              char* scratch) {
   char name[kTempNameSize];
@@ -66,12 +73,13 @@ void LoadCsv(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* ur
     scratch[n] = '\0';
     return;
   }
-  n = fetcher.FetchUrl(url, scratch, kPageRoom);
+  FetchOutcome outcome;
+  n = fetcher.FetchUrl(url, scratch, kPageRoom, &outcome);
   for (int32_t i = 0; i < n; ++i) {
     if (scratch[i] == '\0') scratch[i] = ' ';
   }
   scratch[n] = '\0';
-  if (n > 0) WriteCacheFile(env, name, scratch, static_cast<uint32_t>(n));
+  if (n > 0 && outcome.Succeeded()) WriteCacheFile(env, name, scratch, static_cast<uint32_t>(n));
 }
 
 }  // namespace

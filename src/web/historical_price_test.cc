@@ -106,6 +106,44 @@ TEST_F(HistoricalPriceTest, SymbolIsAppendedUnchanged) {
   EXPECT_EQ(script_.last_url, Url("abc"));
 }
 
+TEST_F(HistoricalPriceTest, SymbolIsEscapedInTheUrl) {
+  script_.body = kCsv;
+  EXPECT_EQ(Cell("../x&s=Y", 1, 1), "a");
+  EXPECT_EQ(script_.last_url, Url("..%2Fx%26s=Y"));
+  // Escaping may make a symbol too long for the URL: no request then.
+  const std::string slashes(150, '/');  // 450 characters escaped, 150 plain
+  EXPECT_EQ(Cell(slashes.c_str(), 1, 1), "");
+  EXPECT_EQ(script_.sessions, 1u);
+}
+
+// A broken download answers its own call, and the next call fetches again.
+TEST_F(HistoricalPriceTest, OnlyAWholeSuccessfulDownloadIsCached) {
+  struct Case {
+    const char* what;
+    uint32_t status;
+    bool fail_at_end;
+    bool cached;
+  } cases[] = {
+      {"cut short", 200, true, false},
+      {"error page", 404, false, false},
+      {"server error", 503, false, false},
+      {"complete", 200, false, true},
+  };
+  script_.body = kCsv;
+  uint32_t sessions = 0;
+  for (const Case& c : cases) {
+    script_.status = c.status;
+    script_.fail_at_end = c.fail_at_end;
+    EXPECT_EQ(Cell("MSFT", 1, 1), "a") << c.what;
+    EXPECT_EQ(script_.sessions, ++sessions) << c.what;
+    EXPECT_EQ(ReadAllOf(temp_cache_.TempCacheName('t', Url("MSFT").c_str())),
+              c.cached ? std::string(kCsv) : "<missing>")
+        << c.what;
+  }
+  EXPECT_EQ(Cell("MSFT", 2, 1), "1");
+  EXPECT_EQ(script_.sessions, sessions) << "served from the cache";
+}
+
 TEST_F(HistoricalPriceTest, NothingFetchedIsNotCached) {
   for (bool response : {false, true}) {
     script_.response = response;

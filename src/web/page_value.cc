@@ -3,8 +3,11 @@
 // saved under the caller's file name.
 #include "web/page_value.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "platform/replace_file.h"
+#include "support/buffer_sizes.h"
 #include "web/cache_file.h"
 #include "web/fetch.h"
 #include "web/temp_cache.h"
@@ -13,10 +16,11 @@ namespace tnv {
 
 namespace {
 
-constexpr uint32_t kPageRoom = 150000;  // bytes of the scratch buffer that a page may use
-constexpr uint32_t kSpecSize = 252;     // the caller's buffer: positions 0 to 251
+constexpr uint32_t kSpecSize = kResultBufferSize;  // the caller's buffer: positions 0 to 251
 constexpr const char kNothingRead[] = "n/a";
 constexpr const char kNotFound[] = "N/A";
+constexpr const char kPartSuffix[] = ".tnvpart";  // beside the output file of UrlToFile
+constexpr size_t kPartNameRoom = 4096;
 
 // The search specification, copied out of the caller's buffer so that nothing past its last
 // position is ever read.
@@ -97,9 +101,15 @@ const char* PageValue(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const
 const char* UrlToFile(Env* env, CFetcher& fetcher, const char* url, const char* file_name,
                       char* scratch) {
   if (file_name == nullptr) return "0";  // no name came with the URL: nothing is written
-  int32_t n = fetcher.FetchUrl(url, scratch, kPageRoom);
-  if (n == 0) return "0";
-  return WriteWholeFile(env, file_name, scratch, static_cast<uint32_t>(n)) ? "1" : "0";
+  // The new bytes are written beside the file and replace it only when they are the whole
+  // body of a success: a body cut short, an error page or a failed write leave the old file.
+  char part_name[kPartNameRoom];
+  const int length = snprintf(part_name, sizeof(part_name), "%s%s", file_name, kPartSuffix);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof(part_name)) return "0";
+  FetchOutcome outcome;
+  int32_t n = fetcher.FetchUrl(url, scratch, kPageRoom, &outcome);
+  if (n == 0 || !outcome.Succeeded()) return "0";
+  return ReplaceFile(env, file_name, part_name, scratch, static_cast<uint32_t>(n)) ? "1" : "0";
 }
 
 }  // namespace tnv

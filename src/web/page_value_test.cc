@@ -2,6 +2,8 @@
 #include "web/page_value.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -147,6 +149,11 @@ TEST_F(PageValueTest, LongPageIsSearchedInItsFirst149999Bytes) {
 
 class UrlToFileTest : public PageValueTest {
  protected:
+  static void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::unique_ptr<File> file = Env::Default()->OpenFile(path.c_str(), kCreate | kTruncate);
+    ASSERT_NE(file, nullptr) << path;
+    file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
   std::string OutputPath() {
     char dir[256];
     Env::Default()->TempDirectory(dir, sizeof(dir));
@@ -174,6 +181,64 @@ TEST_F(UrlToFileTest, AnswersZeroWhenNothingIsSaved) {
   script_.response = false;
   EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()), "0");
   EXPECT_EQ(ReadAllOf(OutputPath()), "<missing>");
+}
+
+// The old file stays unless the new body arrived whole under a success status; a body larger
+// than the buffer counts as whole once the buffer is full.
+TEST_F(UrlToFileTest, OnlyAWholeSuccessfulBodyReplacesTheFile) {
+  struct Case {
+    const char* what;
+    uint32_t status;
+    std::string body;
+    bool fail_at_end;
+    bool replaced;
+  } cases[] = {
+      {"complete", 200, "new body", false, true},
+      {"no content status", 204, "x", false, true},
+      {"cut short", 200, "partial", true, false},
+      {"error page", 404, "<h1>Not found</h1>", false, false},
+      {"server error", 500, "oops", false, false},
+      {"redirect left unfollowed", 302, "moved", false, false},
+      {"status unknown", 0, "body", false, false},
+      {"larger than the buffer", 200, std::string(200000, 'L'), true, true},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(OutputPath(), "the old file");
+    script_.status = c.status;
+    script_.body = c.body;
+    script_.fail_at_end = c.fail_at_end;
+    EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()),
+                 c.replaced ? "1" : "0")
+        << c.what;
+    EXPECT_EQ(ReadAllOf(OutputPath()),
+              c.replaced ? c.body.substr(0, 149999) : std::string("the old file"))
+        << c.what;
+    EXPECT_EQ(ReadAllOf(OutputPath() + ".tnvpart"), "<missing>") << c.what;
+  }
+}
+
+TEST_F(UrlToFileTest, AWriteThatFailsPartWayLeavesTheOldFile) {
+  WriteFileBytes(OutputPath(), "the old file");
+  WriteFileBytes(OutputPath() + ".tnvpart", "left by a killed writer");
+  script_.body = std::string(100000, 'n');
+  // A file-size limit cuts the write after 1000 bytes.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {}, old_action {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const char* answer = UrlToFile(&env_, fetcher_, kUrl, OutputPath().c_str(), scratch_.data());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_STREQ(answer, "0");
+  EXPECT_EQ(ReadAllOf(OutputPath()), "the old file");
+  EXPECT_EQ(ReadAllOf(OutputPath() + ".tnvpart"), "<missing>");
+  // Without the limit the stale part is no obstacle.
+  EXPECT_STREQ(UrlToFile(&env_, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()), "1");
+  EXPECT_EQ(ReadAllOf(OutputPath()), script_.body);
 }
 
 }  // namespace

@@ -18,17 +18,36 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 struct CleanState {
   Env* env;
   const char* directory;
+  char kind;
 };
 
-// The kind comes from the caller's argument. A wildcard or a path character would widen the
-// search beyond the cache files of one kind (a kind of '*' would match every "*mp*.txt"), so
-// such a kind deletes nothing, like the empty kind.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The kind comes from the caller's argument. Anything but an ASCII letter or digit could widen
+// the search beyond the cache files of one kind (a '*' matches every "*mp*.txt", Windows
+// searches treat '>', '<' and '"' as wildcards too), so such a kind deletes nothing.
 bool IsCacheKind(char kind) {
-  return static_cast<unsigned char>(kind) >= 0x20 && strchr("*?[/\\:", kind) == nullptr;
+  const char c = LowerAscii(kind);
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Whether name has the form of a cache file of kind: the kind, "mp", eight hexadecimal digits
+// and ".txt", compared as Windows compares names (case-insensitively). Other programs' files
+// that the search pattern also matches ("tmp_notes.txt", "tmp.txt") are theirs.
+bool IsCacheFileName(const char* name, char kind) {
+  if (strlen(name) != kNameTail || LowerAscii(name[0]) != LowerAscii(kind)) return false;
+  if (LowerAscii(name[1]) != 'm' || LowerAscii(name[2]) != 'p') return false;
+  for (int i = 3; i < 11; ++i) {
+    if (strchr(kHexDigits, LowerAscii(name[i])) == nullptr) return false;
+  }
+  const char* extension = name + 11;
+  return extension[0] == '.' && LowerAscii(extension[1]) == 't' &&
+         LowerAscii(extension[2]) == 'x' && LowerAscii(extension[3]) == 't';
 }
 
 void RemoveMatch(const char* name, void* arg) {
   CleanState* state = static_cast<CleanState*>(arg);
+  if (!IsCacheFileName(name, state->kind)) return;
   char path[kCleanPathRoom];
   int length = snprintf(path, sizeof(path), "%s%c%s", state->directory, kPathSeparator, name);
   if (length < 0 || static_cast<uint32_t>(length) >= sizeof(path)) return;  // would be cut
@@ -65,7 +84,7 @@ void CTempCache::CleanTempCache(char kind) {
   char pattern[kCleanPathRoom];
   int n = snprintf(pattern, sizeof(pattern), "%s%c%cmp*.txt", directory, kPathSeparator, kind);
   if (n < 0 || static_cast<uint32_t>(n) >= sizeof(pattern)) return;
-  CleanState state{env_, directory};
+  CleanState state{env_, directory, kind};
   env_->ForEachMatch(pattern, &RemoveMatch, &state);
 }
 

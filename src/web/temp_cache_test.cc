@@ -73,40 +73,54 @@ TEST(TempCacheTest, DirectoryTooLongForTheNameGivesNoName) {
   }
 }
 
-TEST(TempCacheTest, CleaningDeletesOneKindOnly) {
+TEST(TempCacheTest, CleaningDeletesTheCacheFilesOfOneKindOnly) {
   CTempCache cache(Env::Default());
-  const char* names[] = {"tmp26871000.txt", "tmpanything.txt", "TMPUPPER.TXT", "rmp26871000.txt",
-                         "tmp.log", "xtmp1.txt"};
-  for (const char* name : names) Touch(InTemp(name));
+  struct Case {
+    const char* name;
+    bool cache_file_of_t;
+  } cases[] = {
+      {"tmp26871000.txt", true},
+      {"tmpABCDEF09.txt", true},
+      {"TMP26871000.TXT", true},   // names compare as on Windows
+      {"tmpanything.txt", false},  // other programs' files that the pattern also matches
+      {"tmp_notes_of_another_program.txt", false},
+      {"TMPReport.TXT", false},
+      {"tmp.txt", false},
+      {"tmp2687100.txt", false},   // seven digits
+      {"tmp268710000.txt", false}, // nine digits
+      {"tmp2687100g.txt", false},
+      {"tmp26871000.txt.bak", false},
+      {"rmp26871000.txt", false},
+      {"rmp-draft.txt", false},
+      {"xtmp1.txt", false},
+  };
+  for (const Case& c : cases) Touch(InTemp(c.name));
 
   cache.CleanTempCache('\0');  // the pattern is the directory itself: nothing matches
-  for (const char* name : names) EXPECT_TRUE(Exists(InTemp(name))) << name;
+  for (const Case& c : cases) EXPECT_TRUE(Exists(InTemp(c.name))) << c.name;
 
   cache.CleanTempCache('t');
-  EXPECT_FALSE(Exists(InTemp("tmp26871000.txt")));
-  EXPECT_FALSE(Exists(InTemp("tmpanything.txt")));
-  EXPECT_FALSE(Exists(InTemp("TMPUPPER.TXT")));
-  EXPECT_TRUE(Exists(InTemp("rmp26871000.txt")));
-  EXPECT_TRUE(Exists(InTemp("tmp.log")));
-  EXPECT_TRUE(Exists(InTemp("xtmp1.txt")));
+  for (const Case& c : cases) EXPECT_EQ(Exists(InTemp(c.name)), !c.cache_file_of_t) << c.name;
 
   cache.CleanTempCache('t');  // already clean
   cache.CleanTempCache('r');
   EXPECT_FALSE(Exists(InTemp("rmp26871000.txt")));
-  for (const char* name : {"tmp.log", "xtmp1.txt"}) {
-    Env::Default()->RemoveFile(InTemp(name).c_str());
-  }
+  EXPECT_TRUE(Exists(InTemp("rmp-draft.txt")));
+  for (const Case& c : cases) Env::Default()->RemoveFile(InTemp(c.name).c_str());
 }
 
-TEST(TempCacheTest, WildcardAndPathKindsDeleteNothing) {
+TEST(TempCacheTest, KindsOtherThanLettersAndDigitsDeleteNothing) {
   CTempCache cache(Env::Default());
-  const char* names[] = {"tmp1.txt", "rmp2.txt", "xmp3.txt", "amp.txt"};
+  const char* names[] = {"tmp12345678.txt", "rmp12345678.txt", "xmp12345678.txt",
+                         "amp12345678.txt", "9mp12345678.txt", ">mp12345678.txt"};
   for (const char* name : names) Touch(InTemp(name));
-  for (char kind : {'*', '?', '[', '/', '\\', ':', '\n'}) cache.CleanTempCache(kind);
-  for (const char* name : names) {
-    EXPECT_TRUE(Exists(InTemp(name))) << name;
-    Env::Default()->RemoveFile(InTemp(name).c_str());
+  for (char kind : {'*', '?', '[', '/', '\\', ':', '\n', '>', '<', '"', '.', ' ', '\xE4'}) {
+    cache.CleanTempCache(kind);
   }
+  for (const char* name : names) EXPECT_TRUE(Exists(InTemp(name))) << name;
+  cache.CleanTempCache('9');  // a digit is a kind
+  EXPECT_FALSE(Exists(InTemp("9mp12345678.txt")));
+  for (const char* name : names) Env::Default()->RemoveFile(InTemp(name).c_str());
 }
 
 TEST(TempCacheTest, MissingDirectoryIsNotAnError) {

@@ -46,6 +46,21 @@ TEST_F(FeedQuotesTest, ThirtyOneSymbolsTakeTwoRequests) {
   EXPECT_EQ(lib_.Call(0, nullptr).text, "");
 }
 
+TEST_F(FeedQuotesTest, SymbolsAreEscapedInTheRequest) {
+  LoadWith(kTags);
+  const char* symbols[] = {"MSFT", "BRK.B", "^GSPC", "EURUSD=X", "../../x", "..\\x", "A&f=o",
+                           "a#b"};
+  std::string list;
+  for (const char* symbol : symbols) list += std::string(symbol) + ",";
+  lib_.Call(1, list.c_str());
+  EXPECT_EQ(Hits("/q"), 1);
+  const std::string target = e2e::HttpGet("/_last?path=/q");
+  const std::string tail = "&s=MSFT+BRK.B+^GSPC+EURUSD=X+..%2F..%2Fx+..%5Cx+A%26f=o+a%23b";
+  ASSERT_GE(target.size(), tail.size());
+  EXPECT_EQ(target.substr(target.size() - tail.size()), tail) << target;
+  for (const char* symbol : symbols) EXPECT_EQ(Field(2, symbol), Expected(symbol, "l1")) << symbol;
+}
+
 TEST_F(FeedQuotesTest, FiveThousandSymbolsTake167Requests) {
   LoadWith(kTags);
   lib_.Call(1, Symbols(5000).c_str());

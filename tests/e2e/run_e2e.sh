@@ -18,7 +18,6 @@ lsan_suppressions=$(realpath "$(dirname "$0")/../lsan.supp")
 . "$(dirname "$0")/../helpers/isolate.sh"
 
 isolate tnv-e2e
-if [ "$mode" = wine ]; then on_exit 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null'; fi
 
 # The server prints its port on its first line once it listens.
 "$server" --port 0 > "$work/server.out" 2> "$work/server.err" &
@@ -45,8 +44,7 @@ fi
 
 cd "$work/run"
 if [ "$mode" = wine ]; then
-  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wineboot -i > /dev/null 2>&1 || true
+  use_wine
   export TNV_LIBRARY
   TNV_LIBRARY=$(winepath -w "$library" 2>/dev/null)
   for name in TNV_OTHER_PROGRAM TNV_OTHER_LIBRARY; do

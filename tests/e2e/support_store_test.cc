@@ -38,7 +38,7 @@ TEST_F(SupportStoreTest, FunctionMinus9ReadsStoredTexts) {
       {"urlhelp", sixty},  // names compare case-insensitively
       {"EMPTYVALUE", ""},
       {"LONGVALUE", std::string(250, 'v')},  // the caller's buffer gets 250 characters
-      {"FULLBUFFER", std::string(250, 'f')},  // no terminator in the buffer, none read past
+      {"FULLBUFFER", "Err: registry"},  // no room for its terminator: read as absent
       {"TOOLONG", "Err: registry"},
       {"NOSUCHVALUE", "Err: registry"},
       {"", "Err: registry"},
@@ -52,6 +52,45 @@ TEST_F(SupportStoreTest, FunctionMinus9ReadsStoredTexts) {
   }
   // A null argument reads the value of the empty name.
   EXPECT_EQ(lib_.Call(-9, nullptr).text, "Err: registry");
+}
+
+// Every stored name, at lengths around the buffers the library reads them into (255, 512,
+// 1020 bytes), through the calls that read them: nothing is read or written past a buffer,
+// a value too long for its buffer counts as absent, and no value is overwritten for being
+// long.
+TEST_F(SupportStoreTest, LongStoredValuesAreNeverReadPastTheirBuffers) {
+  const char* kNames[] = {"RSSNEWS",  "URLABOUT",    "URLTNVMGR",  "URLHELP", "URLLOOKUP",
+                          "0x082b",   "0x35f0",      "URLSETTINGS", "URLHISTORY"};
+  for (size_t length : {511u, 512u, 600u, 5000u}) {
+    SCOPED_TRACE(length);
+    lib_.Unload();
+    e2e::ClearStoredValues();
+    // Hexadecimal digits, so that the scrambled names hold a value of the scrambled form.
+    std::string text(length, 'A');
+    for (const char* name : kNames) {
+      const bool scrambled = name[0] == '0';
+      e2e::PutStoredValue(name, scrambled ? e2e::kRegBinary : e2e::kRegSz,
+                          scrambled ? text : text + std::string(1, '\0'));
+    }
+    lib_.Load();
+    EXPECT_EQ(lib_.Call(-2, nullptr).text, "Ready");
+    EXPECT_EQ(lib_.Call(1, "MSFT").value, 1);
+    const std::string cell = std::string("2024013120241231") + '\0' + '\1' + '\1';
+    EXPECT_EQ(lib_.Call(1022, "MSFT", cell).text, "") << "no address fits: no request";
+    EXPECT_EQ(lib_.Call(1001, nullptr).text, "00:00:00") << "an unreadable record: defaults";
+    for (const char* name : kNames) {
+      e2e::Library::Result r = lib_.Call(-9, name);
+      EXPECT_EQ(r.value, 1) << name;
+      EXPECT_EQ(r.raw[250], 0) << name;
+      EXPECT_EQ(r.raw[251], 0) << name;
+      if (std::string(name) == "0x082b") continue;  // replaced by the default record
+      EXPECT_EQ(r.text, length < 1020 ? text.substr(0, 250) : "Err: registry") << name;
+      uint32_t type = 0;
+      std::string bytes;
+      ASSERT_TRUE(e2e::GetStoredValue(name, &type, &bytes)) << name;
+      EXPECT_EQ(bytes.substr(0, length), text) << name << ": stored as it was";
+    }
+  }
 }
 
 TEST_F(SupportStoreTest, NamesWithAwkwardCharactersAreReadAsGiven) {
@@ -68,6 +107,24 @@ TEST_F(SupportStoreTest, NamesWithAwkwardCharactersAreReadAsGiven) {
     EXPECT_EQ(r.text, "value " + std::to_string(i)) << names[i].substr(0, 40);
   }
   EXPECT_EQ(lib_.Call(-9, "it's").text, "value 0") << "every value is still there";
+}
+
+TEST_F(SupportStoreTest, LongAddressesAreNotReplacedByDefaults) {
+  lib_.Unload();
+  const std::string help(10240, 'h');
+  const std::string manager(4101, 'm');
+  e2e::PutStoredString("URLHELP", help);
+  e2e::PutStoredString("URLTNVMGR", manager);
+  lib_.Load();
+  lib_.Call(-2, nullptr);  // the first call writes the defaults of the missing values only
+  uint32_t type = 0;
+  std::string bytes;
+  ASSERT_TRUE(e2e::GetStoredValue("URLHELP", &type, &bytes));
+  EXPECT_EQ(bytes, help + std::string(1, '\0'));
+  ASSERT_TRUE(e2e::GetStoredValue("URLTNVMGR", &type, &bytes));
+  EXPECT_EQ(bytes, manager + std::string(1, '\0'));
+  ASSERT_TRUE(e2e::GetStoredValue("URLABOUT", &type, &bytes));
+  EXPECT_EQ(bytes.compare(0, 4, "http"), 0) << "a missing value gets its default";
 }
 
 TEST_F(SupportStoreTest, TheLibraryWritesTheStoredForms) {

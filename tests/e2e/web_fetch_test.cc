@@ -43,8 +43,8 @@ TEST_F(WebFetchTest, BodiesOfEveryShapeAreSavedExactly) {
   } cases[] = {
       {"/web/lines", "a\nb\n"},
       {"/web/bytes?n=50&nul=10", with_nul},
-      {"/web/missing", "no such page"},   // an error status is a body like any other
       {"/web/redirect", "a\nb\n"},        // the final response
+      {"/web/chunked", "chunk-0chunk-1chunk-2"},
       {"/web/big-headers", "ok"},
       {"/web/bytes?n=2000000", Letters(149999)},  // cut to the page room
       {"/web/agent", kUserAgent},
@@ -69,16 +69,42 @@ TEST_F(WebFetchTest, NoResponseSavesNothingAndSetsTheLastMessage) {
   EXPECT_EQ(lib_.Call(0, nullptr).text, e2e::kUnreachable);
 }
 
-TEST_F(WebFetchTest, TransportFaultsEndWithWhatArrived) {
+// Onto an existing file: only the whole body of a success replaces it; a body cut short, an
+// error page or no response at all answer "0" and leave the old file as it was.
+TEST_F(WebFetchTest, OnlyAWholeSuccessfulBodyReplacesTheFile) {
   Start();
-  EXPECT_EQ(Save(FaultUrl("reset")), "1");
-  EXPECT_EQ(e2e::ReadFile(OutputPath()), "partial-body");
-  EXPECT_EQ(Save(FaultUrl("cut")), "1");  // the server holds the connection, then closes it
-  EXPECT_EQ(e2e::ReadFile(OutputPath()), "partial-body");
-  // Accepted, then silence, then closed: nothing fetched (whether the platform counts the
-  // closed connection as no response or as an empty one).
-  EXPECT_EQ(Save(FaultUrl("stall")), "0");
-  EXPECT_FALSE(e2e::FileExists(OutputPath()));
+  struct Case {
+    std::string url;
+    bool replaced;
+    std::string body;
+  } cases[] = {
+      // First: the DLL closes a body left unread on a thread of its own, which keeps the
+      // library loaded until it is done; the other cases give it the time.
+      {e2e::FixtureUrl("/web/bytes?n=2000000"), true, Letters(149999)},  // the buffer filled
+      {FaultUrl("reset"), false, ""},     // 12 of 1000 announced bytes, then a reset
+      {FaultUrl("cut"), false, ""},       // the same, held, then closed
+      {FaultUrl("short"), false, ""},     // 5000 of 100000 announced bytes, then closed
+#if defined(_WIN32)
+      // Wine's WinINet ends a chunked body cut inside a chunk as if it were whole (success, 0
+      // bytes) and tells nothing of the missing end: the DLL cannot see the cut there.
+      {FaultUrl("chunkcut"), true, std::string(18, 'c')},
+#else
+      {FaultUrl("chunkcut"), false, ""},  // 18 of a chunk of 0x1000 bytes, then closed
+#endif
+      {FaultUrl("stall"), false, ""},     // accepted, silence, closed
+      {e2e::FixtureUrl("/web/missing"), false, ""},
+      {e2e::FixtureUrl("/echo?status=500&body=server+error"), false, ""},
+      {e2e::FixtureUrl("/web/lines"), true, "a\nb\n"},
+      {e2e::FixtureUrl("/web/chunked"), true, "chunk-0chunk-1chunk-2"},
+  };
+  for (const Case& c : cases) {
+    e2e::WriteFile(OutputPath(), "the old file");
+    EXPECT_EQ(lib_.CallBytes(-10, c.url + std::string(1, '\0') + OutputPath()).text,
+              c.replaced ? "1" : "0")
+        << c.url;
+    EXPECT_EQ(e2e::ReadFile(OutputPath()), c.replaced ? c.body : "the old file") << c.url;
+    EXPECT_FALSE(e2e::FileExists(OutputPath() + ".tnvpart")) << c.url;
+  }
 }
 
 TEST_F(WebFetchTest, FileThatCannotBeWrittenAnswersZero) {

@@ -88,4 +88,34 @@ TEST_F(WebHistoryTest, MissingTemporaryDirectoryMeansNoCache) {
   EXPECT_EQ(Hits("/table.csv"), 2);
 }
 
+// A symbol is data in the query: it never changes the path or adds a field, on either
+// platform (WinINet folds "../" and "..\\" wherever they stand in a URL).
+TEST_F(WebHistoryTest, SymbolsAreEscapedInTheRequest) {
+  Start();
+  struct Case {
+    const char* symbol;
+    const char* sent;
+  } cases[] = {
+      {"MSFT", "MSFT"},
+      {"BRK.B", "BRK.B"},
+      {"^GSPC", "^GSPC"},
+      {"EURUSD=X", "EURUSD=X"},
+      {"../../x", "..%2F..%2Fx"},
+      {"..\\..\\..\\x", "..%5C..%5C..%5Cx"},
+      {"A&s=ECHO", "A%26s=ECHO"},
+      {"a#b?c", "a%23b%3Fc"},
+      {"50%", "50%25"},
+  };
+  int requests = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Price(c.symbol, 1, 1), "a") << c.symbol;
+    EXPECT_EQ(Hits("/table.csv"), ++requests) << c.symbol;
+    const std::string target = e2e::HttpGet("/_last?path=/table.csv");
+    const std::string tail = std::string("&s=") + c.sent;
+    ASSERT_GE(target.size(), tail.size()) << c.symbol;
+    EXPECT_EQ(target.substr(target.size() - tail.size()), tail) << target;
+    EXPECT_EQ(target.compare(0, 11, "/table.csv?"), 0) << target;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Page values (1020) and the cleaning of the cache files (-11, 1019) through the library.
 #include <string>
+#include <vector>
 
 #include "helpers/web_setup.h"
 
@@ -81,21 +82,50 @@ TEST_F(WebPageValueTest, MissingTemporaryDirectoryMeansNoCache) {
   EXPECT_EQ(Hits("/web/page/table"), 2);
 }
 
-TEST_F(WebTest, CleaningDeletesTheFilesOfOneKind) {
+TEST_F(WebTest, CleaningDeletesTheCacheFilesOfOneKind) {
   Start();
   const std::string dir = e2e::TempDirectory();
-  const char* names[] = {"tmp12345678.txt", "tmpother.txt", "rmp12345678.txt", "notmp.txt"};
+  const char* names[] = {"tmp12345678.txt", "tmpother.txt", "rmp12345678.txt", "notmp.txt",
+                         "tmp_notes_of_another_program.txt", "TMPReport.TXT", "rmp-draft.txt",
+                         "tmp.txt"};
   for (const char* name : names) e2e::WriteFile(e2e::JoinPath(dir, name), "x");
   lib_.Call(-11, "");  // no kind: nothing matches
   for (const char* name : names) EXPECT_TRUE(e2e::FileExists(e2e::JoinPath(dir, name))) << name;
   EXPECT_EQ(lib_.Call(-11, "t").text, "");
   EXPECT_FALSE(e2e::FileExists(e2e::JoinPath(dir, "tmp12345678.txt")));
-  EXPECT_FALSE(e2e::FileExists(e2e::JoinPath(dir, "tmpother.txt")));
   EXPECT_TRUE(e2e::FileExists(e2e::JoinPath(dir, "rmp12345678.txt")));
   EXPECT_EQ(lib_.Call(1019, "rest").text, "");
   EXPECT_FALSE(e2e::FileExists(e2e::JoinPath(dir, "rmp12345678.txt")));
-  EXPECT_TRUE(e2e::FileExists(e2e::JoinPath(dir, "notmp.txt")));
-  e2e::RemoveFile(e2e::JoinPath(dir, "notmp.txt"));
+  // Only names of the cache files' own form go; other programs' files stay.
+  for (const char* name : names) {
+    const std::string path = e2e::JoinPath(dir, name);
+    if (std::string(name).size() != 15) {
+      EXPECT_TRUE(e2e::FileExists(path)) << name;
+    }
+    e2e::RemoveFile(path);
+  }
+}
+
+TEST_F(WebTest, KindsOtherThanLettersAndDigitsDeleteNothing) {
+  Start();
+  const std::string dir = e2e::TempDirectory();
+  std::vector<std::string> names;
+  // Each name differs from the others in more than case, as Windows compares names.
+  for (const char* first : {"t", "r", "a", "x", "Z", "0"}) {
+    names.push_back(std::string(first) + "mp1234abcd.txt");
+    names.push_back(std::string(first) + "MP5678ABCD.txt");
+    names.push_back(std::string(first) + "xy1234abcd.txt");
+  }
+  names.push_back("unrelated.doc");
+  for (const std::string& name : names) e2e::WriteFile(e2e::JoinPath(dir, name), "x");
+  for (const char* kind : {">", "<", "\"", "*", "?", ".", "\\", "/", ":", " ", "\xE4"}) {
+    lib_.Call(-11, kind);
+    lib_.Call(1019, kind);
+  }
+  for (const std::string& name : names) {
+    EXPECT_TRUE(e2e::FileExists(e2e::JoinPath(dir, name))) << name;
+    e2e::RemoveFile(e2e::JoinPath(dir, name));
+  }
 }
 
 }  // namespace

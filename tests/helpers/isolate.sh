@@ -14,6 +14,13 @@ isolate() {
   export temp="$work/tmp" TMPDIR="$work/tmp"
 }
 
+# use_wine: a fresh Wine prefix in the run's folder, its server stopped when the shell exits.
+use_wine() {
+  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  on_exit 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null'
+  wineboot -i > /dev/null 2>&1 || true
+}
+
 # track PID: the process is stopped when the shell exits.
 track() { isolate_pids+=("$1"); }
 

@@ -25,6 +25,7 @@ struct Script {
   std::string body;
   uint32_t piece = 1u << 30;
   bool fail_at_end = false;
+  uint32_t status = 200;
   uint32_t reads = 0;     // counted
   uint32_t sessions = 0;  // counted
   std::string last_url;
@@ -51,6 +52,7 @@ class ScriptedRequest final : public HttpRequest {
     *got = static_cast<uint32_t>(take);
     return !(take == 0 && room > 0 && script_->fail_at_end);
   }
+  uint32_t StatusCode() override { return script_->status; }
 
  private:
   Script* script_;
@@ -73,28 +75,12 @@ class ScriptedSession final : public HttpSession {
   Script* script_;
 };
 
-// The real platform for files and errors, the script for HTTP.
-class ScriptedEnv final : public Env {
+// The real platform for files, the script for HTTP and the stored settings; no pending error.
+class ScriptedEnv final : public EnvWrapper {
  public:
-  explicit ScriptedEnv(Script* script) : script_(script) {}
-  uint32_t TempDirectory(char* out, uint32_t room) override {
-    return base_->TempDirectory(out, room);
-  }
-  std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
-    return base_->OpenFile(path, mode);
-  }
-  bool RemoveFile(const char* path) override { return base_->RemoveFile(path); }
-  bool RenameReplacing(const char* from, const char* to) override {
-    return base_->RenameReplacing(from, to);
-  }
-  bool ForEachMatch(const char* pattern, void (*fn)(const char*, void*), void* arg) override {
-    return base_->ForEachMatch(pattern, fn, arg);
-  }
+  explicit ScriptedEnv(Script* script) : EnvWrapper(Env::Default()), script_(script) {}
   uint32_t LastError() override { return 0; }
   void SetLastError(uint32_t) override {}
-  bool ErrorText(uint32_t code, char* out, uint32_t room) override {
-    return base_->ErrorText(code, out, room);
-  }
   bool SetValue(const char*, ValueType, const void*, uint32_t) override { return false; }
   bool QueryValue(const char* name, void* out, uint32_t* size) override {
     auto it = script_->values.find(name);
@@ -103,6 +89,7 @@ class ScriptedEnv final : public Env {
     *size = static_cast<uint32_t>(it->second.size());
     return true;
   }
+  bool ValueExists(const char* name) override { return script_->values.count(name) > 0; }
   std::unique_ptr<HttpSession> OpenSession(const char* agent) override {
     EXPECT_STREQ(agent, kFetchUserAgent);
     ++script_->sessions;
@@ -111,7 +98,6 @@ class ScriptedEnv final : public Env {
   }
 
  private:
-  Env* base_ = Env::Default();
   Script* script_;
 };
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "feeds/quote_tags.h"
+#include "store/quote_record.h"
+
 namespace serve {
 
 namespace {
@@ -84,100 +87,147 @@ std::string Percent(double change, double base) {
   return Format("%+.2f%%", change / base * 100.0);
 }
 
+double MarketCap(const Security& s) {
+  return s.live.last * static_cast<double>(s.company.shares);
+}
+
+// A date of the company's calendar, or "N/A" when it has none.
+std::string KnownShortDate(int32_t date) { return date == 0 ? kNotAvailable : ShortDate(date); }
+
+// How a column is written: plain, in double quotes, or in double quotes unless it is "N/A".
+enum class Quoting { kPlain, kQuoted, kQuotedWhenKnown };
+
+// The server's value for a field of the library's quote record: every tag that fills the field
+// (feeds/quote_tags.h) is answered with it.
+struct FieldSource {
+  tnv::FieldRef field;
+  Quoting quoting;
+  std::string (*value)(const Security& s);
+};
+
+constexpr tnv::FieldRef kRangeField{tnv::kRangeHolder, tnv::kTagHolderSize};
+
+constexpr FieldSource kFieldSources[] = {
+    {TNV_FIELD(Ask), Quoting::kPlain,
+     [](const Security& s) { return Price(s.live.last + Spread(s)); }},
+    {TNV_FIELD(AskSize), Quoting::kPlain,
+     [](const Security& s) { return Count(100 * (1 + SymbolSeed(s.company.symbol) % 19)); }},
+    {TNV_FIELD(AvgDailyVolume), Quoting::kPlain,
+     [](const Security& s) { return Count(AverageVolume(s)); }},
+    {TNV_FIELD(Bid), Quoting::kPlain,
+     [](const Security& s) { return Price(std::max(0.0, s.live.last - Spread(s))); }},
+    {TNV_FIELD(BidSize), Quoting::kPlain,
+     [](const Security& s) { return Count(100 * (1 + (SymbolSeed(s.company.symbol) / 19) % 23)); }},
+    {TNV_FIELD(Change), Quoting::kPlain,
+     [](const Security& s) { return Signed(s.live.last - s.live.prev_close); }},
+    {TNV_FIELD(Currency), Quoting::kQuoted, [](const Security& s) { return s.company.currency; }},
+    {TNV_FIELD(DividendPerShare), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.dividend); }},
+    {TNV_FIELD(TradeDate), Quoting::kQuoted, [](const Security& s) { return UsDate(s.live.date); }},
+    {TNV_FIELD(EarningsPerShare), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.eps); }},
+    {TNV_FIELD(EpsEstCurrentYear), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.eps_current_year); }},
+    {TNV_FIELD(EpsEstNextYear), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.eps_next_year); }},
+    {TNV_FIELD(EpsEstNextQuarter), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.eps_next_quarter); }},
+    {TNV_FIELD(FloatShares), Quoting::kPlain,
+     [](const Security& s) { return Abbreviated(static_cast<double>(s.company.float_shares)); }},
+    {TNV_FIELD(OrderBook), Quoting::kPlain,  // no order book
+     [](const Security&) { return std::string(kNotAvailable); }},
+    {TNV_FIELD(YearLow), Quoting::kPlain, [](const Security& s) { return Price(YearLow(s)); }},
+    {TNV_FIELD(MarketCap), Quoting::kPlain,
+     [](const Security& s) { return Abbreviated(MarketCap(s)); }},
+    {TNV_FIELD(Ebitda), Quoting::kPlain,
+     [](const Security& s) { return Abbreviated(static_cast<double>(s.company.ebitda)); }},
+    {TNV_FIELD(YearHigh), Quoting::kPlain, [](const Security& s) { return Price(YearHigh(s)); }},
+    {TNV_FIELD(LastTradeSize), Quoting::kPlain,
+     [](const Security& s) { return Count(s.live.last_trade_size); }},
+    {TNV_FIELD(LastPrice), Quoting::kPlain, [](const Security& s) { return Price(s.live.last); }},
+    {kRangeField, Quoting::kQuoted,
+     [](const Security& s) { return Price(s.live.low) + " - " + Price(s.live.high); }},
+    {TNV_FIELD(MovingAvg50), Quoting::kPlain,
+     [](const Security& s) { return Price(MovingAverage(s, 50)); }},
+    {TNV_FIELD(MovingAvg200), Quoting::kPlain,
+     [](const Security& s) { return Price(MovingAverage(s, 200)); }},
+    {TNV_FIELD(ChangeFromMa200), Quoting::kPlain,
+     [](const Security& s) { return Signed(s.live.last - MovingAverage(s, 200)); }},
+    {TNV_FIELD(PctChangeFromMa200), Quoting::kPlain,
+     [](const Security& s) {
+       double ma = MovingAverage(s, 200);
+       return Percent(s.live.last - ma, ma);
+     }},
+    {TNV_FIELD(ChangeFromMa50), Quoting::kPlain,
+     [](const Security& s) { return Signed(s.live.last - MovingAverage(s, 50)); }},
+    {TNV_FIELD(PctChangeFromMa50), Quoting::kPlain,
+     [](const Security& s) {
+       double ma = MovingAverage(s, 50);
+       return Percent(s.live.last - ma, ma);
+     }},
+    {TNV_FIELD(Name), Quoting::kQuoted, [](const Security& s) { return s.company.name; }},
+    {TNV_FIELD(Open), Quoting::kPlain, [](const Security& s) { return Price(s.live.open); }},
+    {TNV_FIELD(ExtraO1), Quoting::kPlain,  // the previous day's open
+     [](const Security& s) { return Price(s.live.prev_open); }},
+    {TNV_FIELD(PrevClose), Quoting::kPlain,
+     [](const Security& s) { return Price(s.live.prev_close); }},
+    {TNV_FIELD(PriceSales), Quoting::kPlain,
+     [](const Security& s) { return Ratio(MarketCap(s), static_cast<double>(s.company.sales)); }},
+    {TNV_FIELD(PriceBook), Quoting::kPlain,
+     [](const Security& s) { return Ratio(s.live.last, s.company.book_value); }},
+    {TNV_FIELD(ExDividendDate), Quoting::kQuotedWhenKnown,
+     [](const Security& s) { return KnownShortDate(s.company.ex_dividend_date); }},
+    {TNV_FIELD(PriceEarnings), Quoting::kPlain,
+     [](const Security& s) { return Ratio(s.live.last, s.company.eps); }},
+    {TNV_FIELD(DividendPayDate), Quoting::kQuotedWhenKnown,
+     [](const Security& s) { return KnownShortDate(s.company.dividend_pay_date); }},
+    {TNV_FIELD(PegRatio), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.peg_ratio); }},
+    {TNV_FIELD(PriceEpsCurrentYear), Quoting::kPlain,
+     [](const Security& s) { return Ratio(s.live.last, s.company.eps_current_year); }},
+    {TNV_FIELD(PriceEpsNextYear), Quoting::kPlain,
+     [](const Security& s) { return Ratio(s.live.last, s.company.eps_next_year); }},
+    {TNV_FIELD(ExtraS3), Quoting::kPlain,  // shares outstanding
+     [](const Security& s) { return Abbreviated(static_cast<double>(s.company.shares)); }},
+    {TNV_FIELD(TradeTime), Quoting::kQuoted,
+     [](const Security& s) { return TradeTime(s.live.minutes); }},
+    {TNV_FIELD(TickerTrend), Quoting::kQuoted, [](const Security& s) { return TickerTrend(s); }},
+    {TNV_FIELD(TargetPrice1y), Quoting::kPlain,
+     [](const Security& s) { return Price(s.company.target_price); }},
+    {TNV_FIELD(Volume), Quoting::kPlain, [](const Security& s) { return Count(s.live.volume); }},
+    {TNV_FIELD(Exchange), Quoting::kQuoted, [](const Security& s) { return s.company.exchange; }},
+    {TNV_FIELD(DividendYield), Quoting::kPlain,
+     [](const Security& s) {
+       if (s.company.dividend <= 0) return std::string(kNotAvailable);
+       return Price(s.company.dividend / s.live.last * 100.0);
+     }},
+};
+
+constexpr const FieldSource* SourceOf(tnv::FieldRef field) {
+  for (const FieldSource& source : kFieldSources) {
+    if (source.field.offset == field.offset) return &source;
+  }
+  return nullptr;
+}
+
+constexpr bool AnswersEveryTag() {
+  for (const tnv::QuoteTag& row : tnv::kQuoteTags) {
+    if (SourceOf(row.field) == nullptr) return false;
+  }
+  return true;
+}
+static_assert(AnswersEveryTag(), "a value for every field of the library's tag table");
+
+// The value of a tag of the library's tag table for a known security.
 std::string KnownValue(const Security& s, const std::string& tag, bool* quoted) {
-  const Company& c = s.company;
-  const LiveQuote& q = s.live;
-  double market_cap = q.last * static_cast<double>(c.shares);
-  uint32_t seed = SymbolSeed(c.symbol);
   *quoted = false;
-  switch (tag[0]) {
-    case 'a':
-      if (tag == "a0" || tag == "a3") return Price(q.last + Spread(s));
-      if (tag == "a5") return Count(100 * (1 + seed % 19));
-      return Count(AverageVolume(s));  // a2
-    case 'b':
-      if (tag == "b6") return Count(100 * (1 + (seed / 19) % 23));
-      return Price(std::max(0.0, q.last - Spread(s)));  // b, b3
-    case 'c':
-      if (tag == "c4") {
-        *quoted = true;
-        return c.currency;
-      }
-      return Signed(q.last - q.prev_close);  // c1, c6
-    case 'd':
-      if (tag == "d0") return Price(c.dividend);
-      *quoted = true;
-      return UsDate(q.date);  // d1
-    case 'e':
-      if (tag == "e7") return Price(c.eps_current_year);
-      if (tag == "e8") return Price(c.eps_next_year);
-      if (tag == "e9") return Price(c.eps_next_quarter);
-      return Price(c.eps);  // e
-    case 'f':
-      return Abbreviated(static_cast<double>(c.float_shares));  // f6
-    case 'i':
-      return kNotAvailable;  // i5: no order book
-    case 'j':
-      if (tag == "j0") return Price(YearLow(s));
-      if (tag == "j4") return Abbreviated(static_cast<double>(c.ebitda));
-      return Abbreviated(market_cap);  // j1, j3
-    case 'k':
-      if (tag == "k3") return Count(q.last_trade_size);
-      return Price(YearHigh(s));  // k
-    case 'l':
-      return Price(q.last);  // l1, l9
-    case 'm': {
-      if (tag == "m0" || tag == "m2") {
-        *quoted = true;
-        return Price(q.low) + " - " + Price(q.high);
-      }
-      double ma = MovingAverage(s, tag == "m3" || tag == "m7" || tag == "m8" ? 50 : 200);
-      if (tag == "m3" || tag == "m4") return Price(ma);
-      if (tag == "m5" || tag == "m7") return Signed(q.last - ma);
-      return Percent(q.last - ma, ma);  // m6, m8
-    }
-    case 'n':
-      *quoted = true;
-      return c.name;
-    case 'o':
-      if (tag == "o1") return Price(q.prev_open);
-      return Price(q.open);  // o0
-    case 'p':
-      if (tag == "p5") return Ratio(market_cap, static_cast<double>(c.sales));
-      if (tag == "p6") return Ratio(q.last, c.book_value);
-      return Price(q.prev_close);  // p
-    case 'q':
-      if (c.ex_dividend_date == 0) return kNotAvailable;
-      *quoted = true;
-      return ShortDate(c.ex_dividend_date);
-    case 'r':
-      if (tag == "r1") {
-        if (c.dividend_pay_date == 0) return kNotAvailable;
-        *quoted = true;
-        return ShortDate(c.dividend_pay_date);
-      }
-      if (tag == "r5") return Price(c.peg_ratio);
-      if (tag == "r6") return Ratio(q.last, c.eps_current_year);
-      if (tag == "r7") return Ratio(q.last, c.eps_next_year);
-      return Ratio(q.last, c.eps);  // r
-    case 's':
-      return Abbreviated(static_cast<double>(c.shares));  // s3: shares outstanding
-    case 't':
-      if (tag == "t7") {
-        *quoted = true;
-        return TickerTrend(s);
-      }
-      if (tag == "t8") return Price(c.target_price);
-      *quoted = true;
-      return TradeTime(q.minutes);  // t1, t5
-    case 'v':
-      return Count(q.volume);
-    case 'x':
-      *quoted = true;
-      return c.exchange;
-    case 'y':
-      if (c.dividend <= 0) return kNotAvailable;
-      return Price(c.dividend / q.last * 100.0);
+  for (const tnv::QuoteTag& row : tnv::kQuoteTags) {
+    if (tag != row.tag) continue;
+    const FieldSource* source = SourceOf(row.field);
+    std::string value = source->value(s);
+    *quoted = source->quoting == Quoting::kQuoted ||
+              (source->quoting == Quoting::kQuotedWhenKnown && value != kNotAvailable);
+    return value;
   }
   return kNotAvailable;
 }

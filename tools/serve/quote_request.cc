@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "feeds/quote_tags.h"
 #include "serve/query_string.h"
 
 namespace serve {
@@ -10,33 +11,12 @@ namespace {
 
 constexpr size_t kMaxTagListLength = 200;
 
-// Every tag of the library's reply parser, with the width of the field it fills.
-struct TagInfo {
-  const char* tag;
-  size_t width;
-};
-constexpr TagInfo kTags[] = {
-    {"s", 20},  {"a0", 10}, {"a3", 10}, {"a5", 10}, {"a2", 12}, {"b", 10},  {"b3", 10},
-    {"b6", 10}, {"c1", 10}, {"c4", 6},  {"c6", 10}, {"d0", 10}, {"d1", 12}, {"e", 10},
-    {"e7", 10}, {"e8", 10}, {"e9", 10}, {"f6", 10}, {"i5", 10}, {"j0", 10}, {"j1", 12},
-    {"j3", 12}, {"j4", 10}, {"k", 10},  {"k3", 10}, {"l1", 10}, {"l9", 10}, {"m0", 20},
-    {"m2", 20}, {"m3", 10}, {"m4", 10}, {"m5", 10}, {"m6", 10}, {"m7", 10}, {"m8", 10},
-    {"n", 20},  {"o0", 12}, {"o1", 10}, {"p", 10},  {"p5", 10}, {"p6", 10}, {"q", 10},
-    {"r", 10},  {"r1", 12}, {"r5", 10}, {"r6", 10}, {"r7", 10}, {"s3", 10}, {"t1", 10},
-    {"t5", 10}, {"t7", 20}, {"t8", 10}, {"v", 10},  {"x", 10},  {"y", 10},
-};
-
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-size_t TagWidth(const std::string& tag) {
-  for (const TagInfo& t : kTags) {
-    if (tag == t.tag) return t.width;
-  }
-  return 0;
-}
+size_t TagWidth(const std::string& tag) { return tnv::QuoteTagWidth(tag.c_str()); }
 
 bool ParseTagList(const std::string& list, std::vector<std::string>* tags, std::string* error) {
   tags->clear();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "feeds/quote_tags.h"
+
 namespace serve {
 
 struct QuoteRequest {
@@ -15,14 +17,14 @@ struct QuoteRequest {
 
 // The widest answer of one request.
 constexpr size_t kMaxQuoteSymbols = 200;
-constexpr size_t kMaxRequestSymbolLength = 19;  // what the library's symbol column holds
+constexpr size_t kMaxRequestSymbolLength = tnv::kTagHolderSize - 1;  // the library's symbol holder
 
 // Splits a tag list into tags; false, with a reason, for a character that is not a lower-case
 // letter or a digit after one, or a tag that the service does not answer.
 bool ParseTagList(const std::string& list, std::vector<std::string>* tags, std::string* error);
 
-// The width of the library's field that a tag fills (the symbol column for "s"), or 0 for a
-// tag that the service does not answer.
+// The width of the library's field that a tag fills (the symbol holder for "s"), or 0 for a
+// tag that the service does not answer: the tags are those of the library's tag table.
 size_t TagWidth(const std::string& tag);
 
 // Parses the query of a quote request (the text after "?").

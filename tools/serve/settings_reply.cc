@@ -3,13 +3,15 @@
 #include <vector>
 
 #include "support/scrambler.h"
+#include "support/settings_record.h"
+#include "support/settings_reply_fields.h"
 
 namespace serve {
 
 namespace {
 
-constexpr size_t kMaxTimeLength = 7;         // the record's time text keeps 7 characters
-constexpr size_t kMaxQuoteUrlLength = 125;   // longer overrides are not stored by the library
+constexpr size_t kMaxTimeLength = tnv::kRecordTimeTextWidth - 1;  // what the record keeps
+constexpr size_t kMaxQuoteUrlLength = tnv::kMaxOverrideUrlLength;  // longer ones are not stored
 constexpr size_t kMaxUrlLength = 127;
 // The raw response headers that the library keeps hold 999 characters; the status line and
 // the server's other headers take about 150 of them, "resp: " and CR LF 8, and each reply
@@ -96,18 +98,18 @@ bool ValidateSettings(const SettingsOptions& options, std::string* error) {
 }
 
 std::string SettingsReplyText(const SettingsOptions& options) {
-  std::vector<std::string> fields(14);
+  std::vector<std::string> fields(tnv::kReplyFieldCount);
   fields[0] = "tnv";
-  fields[1] = options.quote_url;
-  fields[8] = options.cache ? "1" : "0";
-  fields[9] = std::string(1, static_cast<char>('0' + options.log_level));
-  fields[10] = options.time;
-  fields[11] = options.local ? "q" : "0";
-  fields[12] = options.lookup_url;
-  fields[13] = options.news_url;
+  fields[tnv::kReplyQuoteUrlField] = options.quote_url;
+  fields[tnv::kReplyCacheField] = options.cache ? std::string(1, tnv::kReplyCacheOn) : "0";
+  fields[tnv::kReplyLogLevelField] = std::string(1, static_cast<char>('0' + options.log_level));
+  fields[tnv::kReplyTimeField] = options.time;
+  fields[tnv::kReplyLocalField] = options.local ? std::string(1, tnv::kReplyLocalOn) : "0";
+  fields[tnv::kReplyLookupUrlField] = options.lookup_url;
+  fields[tnv::kReplyNewsUrlField] = options.news_url;
   std::string text;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) text += '\t';
+    if (i > 0) text += tnv::kReplySeparator;
     text += fields[i];
   }
   return text;

@@ -16,7 +16,6 @@ constexpr char kFooter[] =
     "setting, -2 ready, -1 version, 0 last message, 1 refresh, 2-42 quote fields, 1001 time\n"
     "text, 1019 delete caches, 1020 page value, 1022 historical cell, 1101 local version.";
 
-constexpr size_t kBufferSize = 252;
 
 bool DecodeHex(const std::string& hex, std::string* out) {
   if (hex.size() % 2 != 0 || hex.size() / 2 > kBufferSize) return false;

@@ -17,7 +17,6 @@ constexpr char kPageFooter[] =
     "--then, the N-th occurrence of the second text after it, and prints the text that\n"
     "follows, up to the next tag. Prints N/A or n/a (exit status 1) when the text is not found.";
 
-constexpr size_t kBufferSize = 252;
 constexpr size_t kMaxUrlLength = 254;  // a longer URL leaves no room for the file name
 
 // "N:TEXT" as the count character and the text.

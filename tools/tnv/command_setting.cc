@@ -1,18 +1,21 @@
 // tnv setting get NAME: function -9 reads a value as stored.
 // tnv setting set NAME VALUE: writes the settings store directly (the library has no write
-// function). "0x35f0", the quote-service URL, is stored scrambled, as the settings reply
-// stores it; every other name as a plain string.
+// function), through the store that the library itself uses. "0x35f0", the quote-service URL,
+// is stored scrambled, as the settings reply stores it; every other name as a plain string.
 #include <strings.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/posix/settings_sqlite.h"
+#include "support/buffer_sizes.h"
 #include "support/scrambler.h"
+#include "support/settings_record.h"
+#include "support/settings_reply_fields.h"
 #include "tnv/command_line.h"
 #include "tnv/commands.h"
 #include "tnv/library.h"
-#include "tnv/settings_file.h"
 
 namespace tnvcli {
 
@@ -22,9 +25,9 @@ constexpr char kFooter[] =
     "Values in use: URLSETTINGS (settings service, default http://127.0.0.1:16240/settings),\n"
     "URLHISTORY (historical prices, default http://127.0.0.1:16240), 0x35f0 (quote service).";
 
-constexpr size_t kMaxQuoteUrlLength = 125;
-constexpr size_t kQuoteUrlPadding = 50;  // the URL's NUL and 49 more zero bytes
-constexpr size_t kMaxTextLength = 1019;  // what function -9 can read back
+constexpr size_t kMaxQuoteUrlLength = tnv::kMaxOverrideUrlLength;
+constexpr size_t kQuoteUrlPadding = tnv::kOverridePadding;
+constexpr size_t kMaxTextLength = tnv::kSettingBufferSize - 1;  // what function -9 reads back
 
 std::string ScrambledForm(const std::string& bytes) {
   std::vector<char> out(2 * bytes.size() + 5);
@@ -49,31 +52,37 @@ int Get(const std::string& name, bool unscramble) {
 }
 
 int Set(const std::string& name, const std::string& value) {
-  uint32_t type = kRegSz;
+  tnv::ValueType type = tnv::kValueString;
   std::string bytes;
-  if (strcasecmp(name.c_str(), "0x082b") == 0) {
+  if (strcasecmp(name.c_str(), tnv::kSettingsRecordValue) == 0) {
     throw UsageError(
         "0x082b is the library's own settings record; change it through the "
         "settings service (tnv serve --log-level/--cache/--local/--time)");
   }
-  if (strcasecmp(name.c_str(), "0x35f0") == 0) {
+  if (strcasecmp(name.c_str(), tnv::kQuoteSourceValue) == 0) {
     bool tags = value.find("&f=") != std::string::npos || value.find("?f=") != std::string::npos;
     if (value.empty() || value.size() > kMaxQuoteUrlLength || !tags) {
       throw UsageError(
           "0x35f0 takes a quote-service URL of at most 125 characters with its tag "
           "list as \"?f=TAGS&\" or \"&f=TAGS&\"");
     }
-    type = kRegBinary;
+    type = tnv::kValueBinary;
     bytes = ScrambledForm(value + std::string(kQuoteUrlPadding, '\0'));
   } else {
     if (value.size() > kMaxTextLength || value.find('\0') != std::string::npos) {
       throw UsageError("the value is longer than 1019 characters");
     }
-    bytes = value + std::string(1, '\0');
+    bytes = value;  // the store keeps a string value with its NUL
   }
-  std::string error;
-  if (!WriteStoredValue(name, type, bytes, &error)) {
-    fprintf(stderr, "tnv setting: %s\n", error.c_str());
+  if (!tnv::posix::SqliteSetValue(name.c_str(), type, bytes.data(),
+                                  static_cast<uint32_t>(bytes.size()))) {
+    char path[tnv::posix::kDatabasePathRoom];
+    if (!tnv::posix::SqliteDatabasePath(path, sizeof(path))) {
+      fprintf(stderr, "tnv setting: neither XDG_CONFIG_HOME nor HOME is set: the settings store "
+                      "has no place\n");
+    } else {
+      fprintf(stderr, "tnv setting: cannot write %s to %s\n", name.c_str(), path);
+    }
     return kExitFailure;
   }
   return kExitOk;

@@ -10,7 +10,7 @@ namespace tnvcli {
 
 CallResult Call(int32_t number, const std::string& argument, const std::string& buffer_in,
                 bool null_argument) {
-  char buffer[tnv::kResultBufferSize] = {};
+  char buffer[kBufferSize] = {};
   memcpy(buffer, buffer_in.data(), std::min<size_t>(buffer_in.size(), sizeof(buffer)));
   // The argument with a NUL behind its last part, so that the library finds every terminator.
   std::vector<char> arg(argument.begin(), argument.end());

@@ -2,8 +2,11 @@
 #ifndef TNV_TOOLS_TNV_LIBRARY_H_
 #define TNV_TOOLS_TNV_LIBRARY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "support/buffer_sizes.h"
 
 namespace tnvcli {
 
@@ -11,6 +14,9 @@ struct CallResult {
   int32_t value = 0;
   std::string text;  // the buffer up to its first NUL
 };
+
+// The caller's buffer of every call.
+constexpr size_t kBufferSize = tnv::kResultBufferSize;
 
 // Calls TNVMain with a 252-byte buffer whose first bytes are buffer_in (zero after them).
 // argument holds the argument's bytes, parts separated by NUL bytes; null_argument passes a

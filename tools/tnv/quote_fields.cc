@@ -2,25 +2,16 @@
 
 #include <strings.h>
 
+#include "store/function_fields.h"
 
 namespace tnvcli {
 
 const std::vector<QuoteField>& AllQuoteFields() {
-  static const std::vector<QuoteField> kFields = {
-      {"LastPrice", 2},         {"Change", 3},          {"DayHigh", 4},
-      {"DayLow", 5},            {"Open", 6},            {"Volume", 7},
-      {"TradeTime", 8},         {"TradeDate", 9},       {"Ask", 10},
-      {"AvgDailyVolume", 11},   {"Bid", 12},            {"MarketCap", 13},
-      {"EarningsPerShare", 14}, {"Name", 15},           {"PriceEarnings", 16},
-      {"PrevClose", 17},        {"YearHigh", 18},       {"YearLow", 19},
-      {"ExtraO1", 20},          {"ExtraS3", 21},        {"Currency", 22},
-      {"DividendPerShare", 23}, {"DividendPayDate", 24}, {"DividendYield", 25},
-      {"ExDividendDate", 26},   {"LocalH", 27},         {"BidSize", 28},
-      {"AskSize", 29},          {"LocalN", 30},         {"LocalO", 31},
-      {"LocalP", 32},           {"Ebitda", 33},         {"LastTradeSize", 34},
-      {"PriceSales", 35},       {"PriceBook", 36},      {"PegRatio", 37},
-      {"PriceEpsCurrentYear", 38}, {"PriceEpsNextYear", 39}, {"TickerTrend", 40},
-      {"TargetPrice1y", 41},    {"Exchange", 42}};
+  static const std::vector<QuoteField> kFields = [] {
+    std::vector<QuoteField> fields;
+    for (const tnv::FunctionField& f : tnv::kFunctionFields) fields.push_back({f.name, f.number});
+    return fields;
+  }();
   return kFields;
 }
 

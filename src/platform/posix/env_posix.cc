@@ -5,18 +5,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
 #include "platform/env.h"
 #include "platform/posix/posix_parts.h"
+#include "platform/posix/settings_sqlite.h"
 
 namespace tnv {
 
 const char kPathSeparator = '/';
 
 namespace {
+
+constexpr size_t kOwnTempRoom = 256;
 
 // A file descriptor; text mode emulates the C runtime of Windows on reads.
 class PosixFile final : public File {
@@ -111,8 +115,25 @@ class PosixFile final : public File {
   uint32_t len_ = 0;
 };
 
+const char* g_shared_temp = "/tmp";
+
+// The folder of the user's own inside the shared temporary folder, in out (room bytes):
+// created with mode 0700 when missing, and used only when it is a real folder (not a link)
+// that belongs to the user and that no one else may write to. False otherwise: then another
+// user holds the name, and the library keeps no files there.
+bool OwnTempFolder(char* out, size_t room) {
+  const uid_t uid = geteuid();
+  int n = snprintf(out, room, "%s/Tarnavo3-%lu", g_shared_temp, static_cast<unsigned long>(uid));
+  if (n < 0 || static_cast<size_t>(n) >= room) return false;
+  if (mkdir(out, 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  if (lstat(out, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Linux: files through file descriptors, the temporary directory from the first of
-// temp, TEMP, TMP and TMPDIR that is set and not empty, else /tmp.
+// temp, TEMP, TMP and TMPDIR that is set and not empty, else a folder of the user's own in
+// /tmp (OwnTempFolder).
 class PosixEnv final : public Env {
  public:
   uint32_t TempDirectory(char* out, uint32_t room) override {
@@ -124,7 +145,19 @@ class PosixEnv final : public Env {
         break;
       }
     }
-    if (dir == nullptr) dir = "/tmp";
+    char own[kOwnTempRoom];
+    if (dir == nullptr) {
+      const int saved = errno;  // the folder work is not the caller's pending error
+      const bool usable = OwnTempFolder(own, sizeof(own));
+      errno = saved;
+      // Without a usable folder the directory counts as one that fits no buffer: no log and
+      // no cache file is written.
+      if (!usable) {
+        if (room > 0) out[0] = '\0';
+        return room > kOwnTempRoom ? room : kOwnTempRoom;
+      }
+      dir = own;
+    }
     size_t len = strlen(dir);
     if (room > 0) out[0] = '\0';
     if (len >= room) return static_cast<uint32_t>(len < UINT32_MAX ? len : UINT32_MAX);
@@ -133,8 +166,10 @@ class PosixEnv final : public Env {
   }
 
   std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
-    int flags = O_RDWR | O_CLOEXEC;
+    // A link planted in a shared folder must not lead the library to another file.
+    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     if (mode & kCreate) flags |= O_CREAT;
+    if ((mode & kCreate) && (mode & kExclusive)) flags |= O_EXCL;
     if (mode & kTruncate) flags |= O_TRUNC;
     if (mode & kAppend) flags |= O_APPEND;
     int fd = ::open(path, flags, 0600);
@@ -199,12 +234,18 @@ class PosixEnv final : public Env {
     return posix::SqliteQueryValue(name, out, size);
   }
 
+  bool ValueExists(const char* name) override { return posix::SqliteValueExists(name); }
+
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return posix::OpenCurlSession(user_agent);
   }
 };
 
 }  // namespace
+
+namespace posix {
+void SetSharedTempForTesting(const char* folder) { g_shared_temp = folder; }
+}  // namespace posix
 
 Env* Env::Default() {
   static PosixEnv env;

@@ -192,6 +192,12 @@ class CurlRequest final : public HttpRequest {
     return true;
   }
 
+  uint32_t StatusCode() override {
+    long status = 0;
+    if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+    return status > 0 && status < 1000 ? static_cast<uint32_t>(status) : 0;
+  }
+
  private:
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
     return static_cast<CurlRequest*>(self)->Header(data, size * count);

@@ -1,21 +1,12 @@
-// The settings key on Linux: one SQLite database per user stands in for the registry key
-// HKEY_CURRENT_USER\SOFTWARE\KWR\Tarnavo3, so that several processes share the values as they
-// share the registry on Windows.
-//
-// File: $XDG_CONFIG_HOME/Tarnavo3/registry.sqlite3, or $HOME/.config/Tarnavo3/registry.sqlite3
-// when XDG_CONFIG_HOME is unset or empty; the folders and the file are created on first use, as
-// RegCreateKeyExA creates the key. A value's data is the byte image the registry would hold: a
-// string value with its terminating NUL, a scrambled value without one. Value names compare
-// case-insensitively. Every operation opens the database, runs one statement with bound
-// parameters and closes it again; a busy timeout makes a second process wait instead of fail.
+#include "platform/posix/settings_sqlite.h"
+
 #include <errno.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-
-#include "platform/posix/posix_parts.h"
+#include <time.h>
 
 namespace tnv {
 namespace posix {
@@ -25,11 +16,34 @@ namespace {
 constexpr const char* kKeyName = "HKEY_CURRENT_USER\\SOFTWARE\\KWR\\Tarnavo3";
 constexpr const char* kFolderName = "Tarnavo3";
 constexpr const char* kFileName = "registry.sqlite3";
-constexpr int kPathRoom = 4096;
+constexpr int kPathRoom = static_cast<int>(kDatabasePathRoom);
 // A second process waits this long for the database instead of failing.
 constexpr int kBusyTimeoutMs = 10000;
-// Statements that still meet a busy database after the timeout are retried this often.
+// Statements that meet a busy database without having waited (a snapshot gone stale) are
+// retried this often.
 constexpr int kBusyRetries = 3;
+
+// A store that another process held for a whole busy timeout is not waited for again until a
+// busy timeout has passed: the operations meanwhile fail at once, so that no call of the
+// library waits much longer than one busy timeout however many values it reads and writes.
+int64_t g_held_until_ms = 0;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool StoreHeld() { return NowMs() < g_held_until_ms; }
+
+// After a busy result: when the call waited out the busy timeout, the store counts as held
+// and this connection waits no more.
+bool WaitedOut(sqlite3* db, int64_t started_ms) {
+  if (NowMs() - started_ms < kBusyTimeoutMs && !StoreHeld()) return false;
+  if (!StoreHeld()) g_held_until_ms = NowMs() + kBusyTimeoutMs;
+  sqlite3_busy_timeout(db, 0);
+  return true;
+}
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS reg_values(key TEXT NOT NULL, name TEXT NOT NULL COLLATE NOCASE, "
@@ -39,28 +53,51 @@ constexpr const char* kWriteValue =
     "INSERT INTO reg_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data";
 constexpr const char* kReadValue = "SELECT data FROM reg_values WHERE key = ?1 AND name = ?2";
+constexpr const char* kValueExists = "SELECT 1 FROM reg_values WHERE key = ?1 AND name = ?2";
 
 bool MakeFolder(const char* path) {
   return mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+// Makes path (kPathRoom bytes at most) and every missing folder above it, each with mode 0700
+// as the XDG rules ask.
+bool MakeFolders(const char* path) {
+  char partial[kPathRoom];
+  size_t length = strnlen(path, kPathRoom);
+  if (length == 0 || length >= kPathRoom) return false;
+  memcpy(partial, path, length + 1);
+  for (size_t i = 1; i < length; ++i) {
+    if (partial[i] != '/' || partial[i - 1] == '/') continue;
+    partial[i] = '\0';
+    bool made = MakeFolder(partial);
+    partial[i] = '/';
+    if (!made) return false;
+  }
+  return MakeFolder(partial);
+}
+
+// The folder that holds the settings folder: $XDG_CONFIG_HOME, else $HOME/.config. False when
+// neither variable names one or it does not fit base (kPathRoom bytes).
+bool ConfigBase(char* base) {
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  int n;
+  if (xdg != nullptr && xdg[0] != '\0') {
+    n = snprintf(base, kPathRoom, "%s", xdg);
+  } else if (home != nullptr && home[0] != '\0') {
+    n = snprintf(base, kPathRoom, "%s/.config", home);
+  } else {
+    return false;
+  }
+  return n >= 0 && n < kPathRoom;
 }
 
 // Builds the database path into path (kPathRoom bytes) and creates its folders. False when
 // neither variable names a home for it or the folders cannot be made.
 bool PrepareDatabasePath(char* path) {
   char base[kPathRoom];
-  const char* xdg = getenv("XDG_CONFIG_HOME");
-  const char* home = getenv("HOME");
-  int n;
-  if (xdg != nullptr && xdg[0] != '\0') {
-    n = snprintf(base, sizeof(base), "%s", xdg);
-  } else if (home != nullptr && home[0] != '\0') {
-    n = snprintf(base, sizeof(base), "%s/.config", home);
-  } else {
-    return false;
-  }
-  if (n < 0 || n >= kPathRoom) return false;
-  if (!MakeFolder(base)) return false;
-  n = snprintf(path, kPathRoom, "%s/%s", base, kFolderName);
+  if (!ConfigBase(base) || !MakeFolders(base)) return false;
+  int n = snprintf(path, kPathRoom, "%s/%s", base, kFolderName);
   if (n < 0 || n >= kPathRoom || !MakeFolder(path)) return false;
   n = snprintf(path, kPathRoom, "%s/%s/%s", base, kFolderName, kFileName);
   return n >= 0 && n < kPathRoom;
@@ -82,10 +119,13 @@ class Key {
       Close();
       return;
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, StoreHeld() ? 0 : kBusyTimeoutMs);
     // Readers and the writer do not block each other in WAL mode. The mode stays with the
     // file; when it cannot be switched now the default journal works as well, only slower.
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    const int64_t started = NowMs();
+    if (IsBusy(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr))) {
+      WaitedOut(db_, started);
+    }
     if (!Exec(kCreateTable)) Close();
   }
   ~Key() { Close(); }
@@ -96,12 +136,13 @@ class Key {
 
   // Prepares sql; null on failure.
   sqlite3_stmt* Prepare(const char* sql) {
+    const int64_t started = NowMs();
     for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
       sqlite3_stmt* stmt = nullptr;
       int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
       if (rc == SQLITE_OK) return stmt;
       sqlite3_finalize(stmt);
-      if (!IsBusy(rc)) break;
+      if (!IsBusy(rc) || WaitedOut(db_, started)) break;
     }
     return nullptr;
   }
@@ -109,9 +150,10 @@ class Key {
   // Steps stmt until it is done or yields a row; a busy database is waited for again.
   static int Step(sqlite3_stmt* stmt) {
     int rc = SQLITE_BUSY;
+    const int64_t started = NowMs();
     for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
       rc = sqlite3_step(stmt);
-      if (!IsBusy(rc)) break;
+      if (!IsBusy(rc) || WaitedOut(sqlite3_db_handle(stmt), started)) break;
       sqlite3_reset(stmt);
     }
     return rc;
@@ -148,6 +190,14 @@ class ErrnoKeeper {
 };
 
 }  // namespace
+
+bool SqliteDatabasePath(char* out, uint32_t room) {
+  if (room > 0) out[0] = '\0';
+  char base[kPathRoom];
+  if (!ConfigBase(base)) return false;
+  int n = snprintf(out, room, "%s/%s/%s", base, kFolderName, kFileName);
+  return n >= 0 && static_cast<uint32_t>(n) < room;
+}
 
 bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t size) {
   ErrnoKeeper keep_errno;
@@ -196,6 +246,19 @@ bool SqliteQueryValue(const char* name, void* out, uint32_t* size) {
   }
   sqlite3_finalize(stmt);
   return ok;
+}
+
+bool SqliteValueExists(const char* name) {
+  ErrnoKeeper keep_errno;
+  Key key;
+  if (!key.is_open()) return false;
+  sqlite3_stmt* stmt = key.Prepare(kValueExists);
+  if (stmt == nullptr) return false;
+  sqlite3_bind_text(stmt, 1, kKeyName, -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
+  bool exists = Key::Step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return exists;
 }
 
 }  // namespace posix

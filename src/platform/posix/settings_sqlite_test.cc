@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/posix_parts.h"
+#include "platform/posix/settings_sqlite.h"
 
 namespace tnv {
 namespace posix {
@@ -141,6 +141,9 @@ TEST_F(SettingsSqliteTest, DataLargerThanTheRoomFailsTheQuery) {
   uint32_t size = 4;
   EXPECT_FALSE(SqliteQueryValue("0x35f0", untouched, &size));
   EXPECT_EQ(std::string(untouched, 4), "####") << "nothing written past the room";
+  EXPECT_TRUE(SqliteValueExists("0x35f0")) << "too large for a room, yet it exists";
+  EXPECT_TRUE(SqliteValueExists("0X35F0"));
+  EXPECT_FALSE(SqliteValueExists("0x35f1"));
 }
 
 TEST_F(SettingsSqliteTest, FallsBackToHomeConfigAndCreatesTheFolders) {
@@ -158,6 +161,26 @@ TEST_F(SettingsSqliteTest, FallsBackToHomeConfigAndCreatesTheFolders) {
     EXPECT_EQ(stat((home + "/.config/Tarnavo3/registry.sqlite3").c_str(), &st), 0);
     EXPECT_EQ(Get("URLHELP"), std::string(unset ? "a" : "b") + std::string(1, '\0'));
   }
+}
+
+TEST_F(SettingsSqliteTest, CreatesEveryMissingFolderOfXdgConfigHome) {
+  const std::string deeper = root_ + "/new/deeper";
+  setenv("XDG_CONFIG_HOME", (deeper + "/").c_str(), 1);
+  ASSERT_TRUE(Put("URLHELP", kValueString, "kept"));
+  EXPECT_EQ(Get("URLHELP"), std::string("kept\0", 5));
+  for (const std::string& folder : {root_ + "/new", deeper, deeper + "/Tarnavo3"}) {
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  // A file where a folder belongs: the key cannot be opened, nothing else happens.
+  std::string blocker = root_ + "/file";
+  FILE* f = fopen(blocker.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  setenv("XDG_CONFIG_HOME", (blocker + "/below").c_str(), 1);
+  EXPECT_FALSE(Put("URLHELP", kValueString, "x"));
 }
 
 TEST_F(SettingsSqliteTest, KeepsErrno) {

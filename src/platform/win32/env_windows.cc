@@ -69,6 +69,7 @@ class WindowsEnv final : public Env {
   std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
     int flags = _O_RDWR | ((mode & kText) ? _O_TEXT : _O_BINARY);
     if (mode & kCreate) flags |= _O_CREAT;
+    if ((mode & kCreate) && (mode & kExclusive)) flags |= _O_EXCL;
     if (mode & kTruncate) flags |= _O_TRUNC;
     if (mode & kAppend) flags |= _O_APPEND;
     int fd = _open(path, flags, _S_IREAD | _S_IWRITE);
@@ -86,7 +87,8 @@ class WindowsEnv final : public Env {
                     void* arg) override {
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    // ERROR_FILE_NOT_FOUND: the search ran and matched nothing.
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     WindowsSearch search(h);
     do {
       fn(data.cFileName, arg);
@@ -117,6 +119,8 @@ class WindowsEnv final : public Env {
   bool QueryValue(const char* name, void* out, uint32_t* size) override {
     return win32::RegistryQueryValue(name, out, size);
   }
+
+  bool ValueExists(const char* name) override { return win32::RegistryValueExists(name); }
 
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return win32::OpenWinInetSession(user_agent);

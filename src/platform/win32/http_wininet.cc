@@ -168,6 +168,10 @@ class WinInetRequest final : public HttpRequest {
   }
 
   bool Read(char* dst, uint32_t room, uint32_t* got) override {
+    if (!length_known_) {
+      length_known_ = true;
+      announced_ = QueryNumber(HTTP_QUERY_CONTENT_LENGTH, &length_);
+    }
     uint32_t total = 0;
     bool ok = true;
     while (total < room && !ended_) {
@@ -188,20 +192,48 @@ class WinInetRequest final : public HttpRequest {
       ok = InternetReadFile(request_, dst + total, want, &count) != FALSE;
       if (count > want) count = want;
       total += count;
+      received_ += count;
       if (!ok) break;
-      if (count == 0) ended_ = true;
+      if (count == 0) {
+        ended_ = true;
+        // WinINet reports a connection that closed before the announced length as the end
+        // of the body; it is a failed read.
+        if (announced_ && received_ < length_) {
+          SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+          ok = false;
+        }
+      }
     }
     *got = total;
     return ok;
   }
 
+  uint32_t StatusCode() override {
+    DWORD status = 0;
+    return QueryNumber(HTTP_QUERY_STATUS_CODE, &status) && status < 1000 ? status : 0;
+  }
+
  private:
+  // A numeric header of the response; the pending system error stays as it was.
+  bool QueryNumber(DWORD query, DWORD* value) {
+    DWORD saved = GetLastError();
+    DWORD size = sizeof(*value);
+    bool ok = HttpQueryInfoA(request_, query | HTTP_QUERY_FLAG_NUMBER, value, &size, nullptr) !=
+              FALSE;
+    SetLastError(saved);
+    return ok;
+  }
+
   std::shared_ptr<HandleKeeper> keeper_;
   HINTERNET request_;
   HINTERNET connect_;
   DWORD start_;
   DWORD transfer_ms_;
   bool ended_ = false;
+  bool length_known_ = false;
+  bool announced_ = false;
+  DWORD length_ = 0;
+  uint64_t received_ = 0;
 };
 
 // The parts of an http or https URL that InternetConnectA and HttpOpenRequestA take.

@@ -78,5 +78,12 @@ bool RegistryQueryValue(const char* name, void* out, uint32_t* size) {
   return true;
 }
 
+bool RegistryValueExists(const char* name) {
+  Key key;
+  if (key.get() == nullptr) return false;
+  // Without a data buffer the query succeeds for a value of any size.
+  return RegQueryValueExA(key.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 }  // namespace win32
 }  // namespace tnv

@@ -14,6 +14,7 @@ std::unique_ptr<HttpSession> OpenWinInetSession(const char* user_agent);
 
 bool RegistrySetValue(const char* name, ValueType type, const void* data, uint32_t size);
 bool RegistryQueryValue(const char* name, void* out, uint32_t* size);
+bool RegistryValueExists(const char* name);
 
 }  // namespace win32
 }  // namespace tnv

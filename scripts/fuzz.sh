@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (fuzz/, a clang build tree of its own) and runs them, one at a
+# time, each for SECONDS (default 20), starting from the seeds in fuzz/corpus/NAME.
+#   scripts/fuzz.sh                 every harness
+#   scripts/fuzz.sh NAME [SECONDS]  one harness (NAME as in fuzz/NAME_fuzzer.cc; "" for all)
+# New inputs collect in the build tree, never in the seeds; a crash leaves its input in
+# BUILD/fuzz/artifacts/NAME/ (until that harness runs again) and fails the run. Ends with a table: harness, executions,
+# executions per second, coverage (edges), crashes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TNV_BUILD_DIR:-$root/build}/fuzz
+only=${1:-}
+seconds=${2:-20}
+
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTNV_FUZZ=ON -DTNV_BUILD_TESTS=OFF > /dev/null
+if [ -n "$only" ]; then
+  cmake --build "$build" --target "${only}_fuzzer" -j"$(nproc)"
+else
+  cmake --build "$build" --target fuzzers -j"$(nproc)"
+fi
+
+# Inputs larger than the default 4096 bytes where the format needs room.
+max_len() {
+  case "$1" in
+    quote_cache) echo 24000 ;;
+    page_search|history_cell|serve_data) echo 16384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+names=()
+for source in "$root"/fuzz/*_fuzzer.cc; do
+  name=$(basename "$source" _fuzzer.cc)
+  if [ -z "$only" ] || [ "$name" = "$only" ]; then names+=("$name"); fi
+done
+[ ${#names[@]} -gt 0 ] || { echo "fuzz.sh: no harness named $only" >&2; exit 2; }
+
+failed=0
+table=""
+for name in "${names[@]}"; do
+  work="$build/corpus/$name"
+  artifacts="$build/artifacts/$name"
+  rm -rf "$artifacts"
+  mkdir -p "$work" "$artifacts"
+  log="$build/$name.log"
+  command=("$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1
+           -max_len="$(max_len "$name")" -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name")
+  # TNVMain tries the library's services: it runs where no address answers.
+  if [ "$name" = tnv_main ]; then command=(unshare -n "${command[@]}"); fi
+  echo "== $name: ${seconds}s"
+  status=0
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "${command[@]}" > "$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  cov=$(sed -n 's/.* cov: \([0-9]*\) .*/\1/p' "$log" | tail -1)
+  crashes=$(find "$artifacts" -type f | wc -l)
+  table+=$(printf '%-16s %12s %10s %8s %8s' "$name" "${runs:-?}" "${speed:-?}" "${cov:-?}" "$crashes")$'\n'
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    echo "fuzz.sh: $name failed (status $status); its output:" >&2
+    tail -60 "$log" >&2
+  fi
+done
+
+printf '%-16s %12s %10s %8s %8s\n' harness executions exec/s cov crashes
+printf '%s' "$table"
+exit "$failed"

@@ -1,0 +1,22 @@
+// Replacing a file whole: the new bytes go to a file of their own beside the target, which is
+// renamed over the target only once every byte is written. Whoever reads the target sees the
+// old content or the new one, never a part; a writer that fails or is killed leaves the old
+// file as it was.
+#ifndef TNV_PLATFORM_REPLACE_FILE_H_
+#define TNV_PLATFORM_REPLACE_FILE_H_
+
+#include <cstdint>
+
+namespace tnv {
+
+class Env;
+
+// Writes the n bytes of data to part_path (created exclusively, after a stale file of that
+// name left by a killed writer has been removed) and renames it over path. True when path now
+// holds the n bytes; otherwise part_path is removed again and path is untouched.
+bool ReplaceFile(Env* env, const char* path, const char* part_path, const void* data,
+                 uint32_t n);
+
+}  // namespace tnv
+
+#endif  // TNV_PLATFORM_REPLACE_FILE_H_

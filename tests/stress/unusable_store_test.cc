@@ -1,0 +1,175 @@
+// A settings store that cannot be used: held in an exclusive transaction by another process,
+// truncated, full of random bytes, or not readable. No call waits past the busy timeout,
+// nothing crashes, the library works on with its defaults as it does without a store, and the
+// user's file is never overwritten or deleted.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "api/tnv_main.h"
+#include "platform/env.h"
+#include "helpers/stress_util.h"
+#include "support/settings_store.h"
+#include "helpers/fresh_settings.h"
+
+namespace tnv {
+namespace {
+
+constexpr int kLockHoldSeconds = 30;
+constexpr int kBusyTimeoutSeconds = 10;  // the store's busy timeout
+constexpr double kCallLimitSeconds = kBusyTimeoutSeconds + 5;
+
+// The calls of a spreadsheet's first minutes, each timed; run in a child process of its own
+// so that each is a first load of the library. Exits 0 when every answer is one the library
+// gives with or without a store and no call took longer than the limit.
+int RunCalls() {
+  struct Call {
+    int32_t number;
+    const char* argument;
+  };
+  const Call calls[] = {{-2, ""}, {-9, "URLHELP"}, {1001, ""}, {1, "MSFT"}, {2, "MSFT"},
+                        {-9, "0x082b"}, {1022, "MSFT"}};
+  for (const Call& call : calls) {
+    char buffer[kResultBufferSize] = {};
+    const auto start = std::chrono::steady_clock::now();
+    TNVMain(call.number, call.argument, buffer);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                         start).count();
+    fprintf(stderr, "TNVMain(%d, \"%s\") = \"%s\" in %.2f s\n", call.number, call.argument,
+            buffer, seconds);
+    if (seconds > kCallLimitSeconds) return 1;
+    if (call.number == -2 && strcmp(buffer, "Ready") != 0) return 2;
+    if (call.number == -9 && strcmp(call.argument, "URLHELP") == 0 &&
+        strcmp(buffer, "Err: registry") != 0 &&
+        strcmp(buffer, "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help") != 0) {
+      return 3;
+    }
+  }
+  return 0;
+}
+
+class UnusableStore : public FreshSettingsTest {
+ protected:
+  std::string DatabasePath() const { return config_ + "/Tarnavo3/registry.sqlite3"; }
+
+  // A store as the library leaves it after its first calls.
+  void CreateStore() {
+    CSettingsStore store(Env::Default());
+    ASSERT_TRUE(store.WriteString("URLHELP",
+                                  "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help"));
+  }
+
+  // Runs the calls in a child process; true when it ended well.
+  bool CallsEndWell() {
+    pid_t child = stress::Spawn(RunCalls);
+    int status = stress::WaitExit(child);
+    EXPECT_EQ(status, 0);
+    return status == 0;
+  }
+};
+
+TEST_F(UnusableStore, HeldInAnExclusiveTransaction) {
+  CreateStore();
+  for (bool with_values : {true, false}) {
+    if (!with_values) {
+      // A store that holds no value yet: the first call has its defaults to write.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, "DELETE FROM reg_values", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string path = DatabasePath();
+    pid_t holder = stress::Spawn([&] {
+      close(ready[0]);
+      sqlite3* db = nullptr;
+      if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
+      if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+      char go = 1;
+      if (write(ready[1], &go, 1) != 1) return 3;
+      sleep(kLockHoldSeconds);
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      return 0;
+    });
+    close(ready[1]);
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1) << "the holder could not lock the store";
+    close(ready[0]);
+    const auto start = std::chrono::steady_clock::now();
+    CallsEndWell();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kLockHoldSeconds))
+        << "the calls waited for the holder instead of working on (with values: " << with_values
+        << ")";
+    kill(holder, SIGKILL);
+    stress::WaitExit(holder);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+}
+
+// A damaged or unreadable file stays as the user left it, byte for byte.
+void ExpectUntouched(const std::string& path, const std::string& before) {
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(stress::ReadWhole(path), before) << path << " was changed";
+}
+
+TEST_F(UnusableStore, Truncated) {
+  CreateStore();
+  const std::string path = DatabasePath();
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2 + 10);
+  const std::string before = stress::ReadWhole(path);
+  CallsEndWell();
+  ExpectUntouched(path, before);
+}
+
+TEST_F(UnusableStore, FullOfRandomBytes) {
+  std::filesystem::create_directories(config_ + "/Tarnavo3");
+  const std::string path = DatabasePath();
+  std::mt19937 random(239);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  CallsEndWell();
+  ExpectUntouched(path, bytes);
+}
+
+TEST_F(UnusableStore, WithoutReadPermission) {
+  CreateStore();
+  const std::string path = DatabasePath();
+  const std::string before = stress::ReadWhole(path);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  // Permissions do not stop root: the calls then run as an unprivileged user, who may use the
+  // folders but not the file.
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    for (const std::string& dir : {config_, config_ + "/Tarnavo3"}) {
+      ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    }
+    const char* temp = getenv("temp");
+    ASSERT_NE(temp, nullptr);
+    ASSERT_EQ(chmod(temp, 0777), 0);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chmod(cwd, 0777), 0);
+  }
+  pid_t child = stress::Spawn([&] {
+    if (as_root && (setgid(65534) != 0 || setuid(65534) != 0)) return 9;
+    return RunCalls();
+  });
+  EXPECT_EQ(stress::WaitExit(child), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ExpectUntouched(path, before);
+}
+
+}  // namespace
+}  // namespace tnv
