@@ -6,10 +6,15 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "serve/data_loader.h"
+#include "serve/gateway/api_keys.h"
+#include "serve/gateway_reply.h"
 #include "serve/history_request.h"
 #include "serve/http_server.h"
 #include "serve/local_protocol.h"
@@ -31,8 +36,9 @@ constexpr char kHtml[] = "text/html";
 // The shared state of the request threads.
 class Market {
  public:
-  Market(MarketData data, const ServeOptions& options)
-      : data_(std::move(data)), options_(options), simulator_(options.seed) {}
+  Market(MarketData data, const ServeOptions& options, gateway::Gateway* gateway, FilePlace file)
+      : data_(std::move(data)), options_(options), simulator_(options.seed), gateway_(gateway),
+        file_(file) {}
 
   // The data after one simulated step when simulating.
   template <typename Fn>
@@ -43,6 +49,8 @@ class Market {
   }
 
   const ServeOptions& options() const { return options_; }
+  gateway::Gateway* gateway() const { return gateway_; }
+  FilePlace file() const { return file_; }
 
  private:
   static int32_t MinutesNow() {
@@ -56,6 +64,8 @@ class Market {
   MarketData data_;
   ServeOptions options_;
   Simulator simulator_;
+  gateway::Gateway* gateway_;  // null without services
+  FilePlace file_;
 };
 
 void Refuse(httplib::Response& res, int status, const std::string& reason) {
@@ -68,6 +78,16 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     QuoteRequest request;
     std::string error;
     if (!ParseQuoteQuery(QueryOf(req.target), &request, &error)) return Refuse(res, 400, error);
+    if (market.gateway() != nullptr) {
+      std::map<std::string, std::string> file_lines;
+      market.WithQuotes(true, [&](const MarketData& data) {
+        for (const std::string& symbol : request.symbols) {
+          if (const Security* s = data.Find(symbol)) file_lines[symbol] = QuoteLine(s, symbol, request.tags);
+        }
+      });
+      res.set_content(GatewayQuoteReply(request, *market.gateway(), market.file(), file_lines), kCsv);
+      return;
+    }
     market.WithQuotes(true, [&](const MarketData& data) {
       res.set_content(QuoteReply(data, request), kCsv);
     });
@@ -76,6 +96,16 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     HistoryRequest request;
     std::string error;
     if (!ParseHistoryQuery(QueryOf(req.target), &request, &error)) return Refuse(res, 400, error);
+    if (market.gateway() != nullptr) {
+      std::string file_csv;
+      market.WithQuotes(false, [&](const MarketData& data) {
+        if (const Security* s = data.Find(request.symbol)) file_csv = HistoryCsv(*s, request.from, request.to);
+      });
+      HistoryReplyText reply = GatewayHistoryReply(request, *market.gateway(), market.file(), file_csv);
+      res.status = reply.status;
+      res.set_content(reply.body, reply.status == 200 ? kCsv : kText);
+      return;
+    }
     market.WithQuotes(false, [&](const MarketData& data) {
       const Security* s = data.Find(request.symbol);
       if (s == nullptr) return Refuse(res, 404, "unknown symbol " + request.symbol);
@@ -95,6 +125,12 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     res.set_header("resp", ScrambledSettingsReply(settings));
     res.set_content("settings\n", kText);
   });
+  http.Get("/status", [&market](const httplib::Request&, httplib::Response& res) {
+    market.WithQuotes(false, [&](const MarketData& data) {
+      res.set_content(StatusReply(market.gateway(), market.file() != FilePlace::kNone ? &data : nullptr),
+                      "application/json");
+    });
+  });
   http.Get("/beta/tnvmgr.aspx", [&market](const httplib::Request& req, httplib::Response& res) {
     QueryString q;
     std::string error;
@@ -102,7 +138,12 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     const std::string* cmd = q.Find("cmd");
     const std::string* id = q.Find("id");
     if (cmd == nullptr) {
-      market.WithQuotes(false, [&](const MarketData& data) { res.set_content(ManagerPage(data), kHtml); });
+      std::string page;
+      market.WithQuotes(false, [&](const MarketData& data) { page = ManagerPage(data); });
+      if (market.gateway() != nullptr) {
+        page.insert(page.rfind("</body>"), GatewayManagerSection(market.gateway()->Status()));
+      }
+      res.set_content(page, kHtml);
     } else if (*cmd == "content" && id != nullptr && *id == "Help") {
       res.set_content(HelpPage(), kHtml);
     } else if (*cmd == "content" && id != nullptr && *id == "About") {
@@ -132,6 +173,41 @@ void Logger(const httplib::Request& req, const httplib::Response& res) {
   fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
 }
 
+// The gateway to the services of the list, with their keys and the cache; null, with a
+// reason, when one cannot be had.
+std::unique_ptr<gateway::Gateway> OpenGateway(const ServeOptions& options,
+                                              const std::vector<std::string>& services,
+                                              std::string* error) {
+  gateway::GatewayOptions g = options.gateway;
+  g.sources = services;
+  g.verbose = g.verbose || options.verbose;
+  if (g.cache_path.empty()) g.cache_path = gateway::DefaultCachePath();
+  if (g.cache_path.empty()) {
+    *error = "no place for the quote cache: set XDG_CACHE_HOME or HOME";
+    return nullptr;
+  }
+  for (const std::string& name : services) {
+    const gateway::SourceInfo* info = gateway::FindSourceInfo(name);
+    if (info->key_variable == nullptr || g.keys.count(name) != 0) continue;
+    std::string key;
+    if (!gateway::LoadKey(name, info->key_variable, &key, error)) return nullptr;
+    if (key.empty()) {
+      *error = name + " needs a key: set " + info->key_variable + " or write it to " +
+               gateway::KeyFilePath(name) + " (mode 600)";
+      return nullptr;
+    }
+    g.keys[name] = key;
+  }
+  return gateway::Gateway::Start(g, error);
+}
+
+std::string SourceNote(const std::vector<std::string>& services, FilePlace file) {
+  if (services.empty()) return "";
+  std::string list;
+  for (const std::string& s : services) list += (list.empty() ? "" : ", ") + s;
+  return std::string(file == FilePlace::kNone ? "," : ";") + " quotes from " + list + (file == FilePlace::kLater ? " then the data folder" : "");
+}
+
 }  // namespace
 
 ServeStatus RunServer(const ServeOptions& options) {
@@ -140,13 +216,27 @@ ServeStatus RunServer(const ServeOptions& options) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
     return kServeBadOptions;
   }
+  std::vector<std::string> services;
+  FilePlace file = FilePlace::kFirst;
+  if (!ParseSourceList(options.sources, &services, &file, &error)) {
+    fprintf(stderr, "tnv serve: %s\n", error.c_str());
+    return kServeBadOptions;
+  }
   MarketData data;
-  if (!LoadMarketData(options.data_dir, &data, &error)) {
+  if (file != FilePlace::kNone && !LoadMarketData(options.data_dir, &data, &error)) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
     return kServeBadData;
   }
+  std::unique_ptr<gateway::Gateway> gateway;
+  if (!services.empty()) {
+    gateway = OpenGateway(options, services, &error);
+    if (gateway == nullptr) {
+      fprintf(stderr, "tnv serve: %s\n", error.c_str());
+      return kServeNoGateway;
+    }
+  }
   size_t count = data.securities.size();
-  Market market(std::move(data), options);
+  Market market(std::move(data), options, gateway.get(), file);
 
   // SIGINT and SIGTERM stop the servers from a thread of their own.
   sigset_t stop_signals;
@@ -160,9 +250,10 @@ ServeStatus RunServer(const ServeOptions& options) {
   RegisterRoutes(http, market);
   if (options.verbose) http.set_logger(Logger);
 
-  int port = http.Bind(kHost, options.port);
+  const char* host = options.listen.c_str();
+  int port = http.Bind(host, options.port);
   if (port < 0) {
-    fprintf(stderr, "tnv serve: cannot listen on %s:%d (in use?)\n", kHost, options.port);
+    fprintf(stderr, "tnv serve: cannot listen on %s:%d (in use?)\n", host, options.port);
     return kServePortInUse;
   }
   bool with_local = options.settings.local;
@@ -185,8 +276,12 @@ ServeStatus RunServer(const ServeOptions& options) {
 
   std::thread local_thread;
   if (with_local) local_thread = std::thread([&local]() { local.listen_after_bind(); });
-  printf("tnv serve: listening on http://%s:%d with %zu symbols from %s%s%s\n", kHost, port, count,
-         options.data_dir.c_str(), with_local ? ", local quote protocol on port 16239" : "",
+  std::string folder = file == FilePlace::kNone
+                           ? ""
+                           : " with " + std::to_string(count) + " symbols from " + options.data_dir;
+  printf("tnv serve: listening on http://%s:%d%s%s%s%s\n", host, port, folder.c_str(),
+         SourceNote(services, file).c_str(),
+         with_local ? ", local quote protocol on port 16239" : "",
          options.simulate ? ", simulating trades" : "");
   fflush(stdout);
   http.listen_after_bind();

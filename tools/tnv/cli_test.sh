@@ -81,6 +81,23 @@ expect 1 "$work/bad/quotes.csv:1: the header must be" serve --port 0 --data "$wo
 expect 2 "log-level must be one digit" serve --port 0 --log-level 10
 expect 4 "cannot listen on 127.0.0.1:$port" serve --port "$port" --data "$work/data"
 
+# The gateway's options, and a key that is missing or readable by others (never shown).
+unset TWELVEDATA_API_KEY
+export XDG_CACHE_HOME="$work/cache"
+expect 2 'unknown source "google"' serve --port 0 --source yahoo,google
+expect 2 "takes NAME=N/min, NAME=N/s or NAME=N/day" serve --port 0 --rate yahoo=0/min
+expect 2 "takes a duration" serve --port 0 --answer-within soon
+expect 5 "twelvedata needs a key: set TWELVEDATA_API_KEY" serve --port 0 --source twelvedata
+mkdir -p "$XDG_CONFIG_HOME/Tarnavo3"
+printf 'k3y-n0t-f0r-sh0wing\n' > "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
+chmod 644 "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
+expect 5 "may be read by others (chmod 600" serve --port 0 --source twelvedata
+if "$tnv" serve --port 0 --source twelvedata 2>&1 | grep -q k3y-n0t; then
+  echo "FAILED: tnv serve showed the key"
+  failures=$((failures + 1))
+fi
+rm "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
+
 stop_serve
 expect 3 "Server unreachable" quote MSFT
 expect 3 "Server unreachable" history MSFT 2026-12-01 2026-12-11

@@ -1,0 +1,202 @@
+// tnv serve as a gateway under load: CLIENTS spreadsheets refresh the same SYMBOLS symbols at
+// once, each as the library does (batches of 30, one request after another), through one
+// tnv serve whose only source is a stand-in for Yahoo's chart service on loopback that takes
+// LATENCY ms per reply. Reports the requests that reached the service, each round's refresh
+// time over the clients (median and worst) and the server's peak memory.
+//   tnv_gateway_bench [--clients 20] [--symbols 500] [--latency-ms 50] [--rounds 2]
+//                     [--rate N_PER_MINUTE (default: unpaced)] [--tnv PATH]
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serve/gateway/testing/fake_upstream.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The library's built-in tag list, and its batch size.
+constexpr char kTags[] =
+    "sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy";
+constexpr size_t kBatch = 30;
+
+struct Options {
+  int clients = 20;
+  int symbols = 500;
+  int latency_ms = 50;
+  int rounds = 2;
+  int rate = 1000000;  // requests a minute allowed to the service: the stand-in's own pace
+  std::string tnv = TNV_TOOL_PATH;
+};
+
+// tnv serve in a process of its own; its port from its first line.
+class Server {
+ public:
+  bool Start(const std::string& tnv, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> words = {tnv, "serve"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, tnv.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) return false;
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    size_t at = line.find("127.0.0.1:");
+    if (at == std::string::npos) return false;
+    port_ = atoi(line.c_str() + at + 10);
+    return port_ > 0;
+  }
+
+  // VmHWM of the server process, in kB.
+  long PeakKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.compare(0, 6, "VmHWM:") == 0) return atol(line.c_str() + 6);
+    }
+    return -1;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  ~Server() { Stop(); }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+// One refresh as the library makes it; the seconds it took, and the lines without a price.
+double Refresh(int port, const std::vector<std::string>& symbols, size_t* missing) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  client.set_read_timeout(120, 0);
+  auto start = Clock::now();
+  for (size_t i = 0; i < symbols.size(); i += kBatch) {
+    std::string list;
+    for (size_t k = i; k < std::min(symbols.size(), i + kBatch); ++k) {
+      list += (list.empty() ? "" : "+") + symbols[k];
+    }
+    auto res = client.Get(("/q?f=" + std::string(kTags) + "&s=" + list).c_str());
+    if (!res || res->status != 200) {
+      *missing += kBatch;
+      continue;
+    }
+    // Column 6 (c1, the change) holds N/A exactly when the symbol has no value.
+    size_t start_line = 0;
+    while (start_line < res->body.size()) {
+      size_t end = res->body.find("\r\n", start_line);
+      if (end == std::string::npos) end = res->body.size();
+      size_t column = start_line;
+      for (int k = 0; k < 6 && column != std::string::npos; ++k) column = res->body.find(',', column + 1);
+      if (column == std::string::npos || res->body.compare(column + 1, 4, "N/A,") == 0) ++*missing;
+      start_line = end + 2;
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool ParseArgs(int argc, char** argv, Options* o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string name = argv[i], value = argv[i + 1];
+    if (name == "--clients") o->clients = atoi(value.c_str());
+    else if (name == "--symbols") o->symbols = atoi(value.c_str());
+    else if (name == "--latency-ms") o->latency_ms = atoi(value.c_str());
+    else if (name == "--rounds") o->rounds = atoi(value.c_str());
+    else if (name == "--rate") o->rate = atoi(value.c_str());
+    else if (name == "--tnv") o->tnv = value;
+    else return false;
+  }
+  return (argc % 2) == 1 && o->clients > 0 && o->symbols > 0 && o->rounds > 0 && o->rate > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseArgs(argc, argv, &o)) {
+    fprintf(stderr, "usage: tnv_gateway_bench [--clients N] [--symbols N] [--latency-ms N] "
+                    "[--rounds N] [--rate N_PER_MINUTE] [--tnv PATH]\n");
+    return 2;
+  }
+  char folder[] = "/tmp/tnv-gateway-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  setenv("XDG_CACHE_HOME", folder, 1);
+
+  fake::FakeUpstream upstream;
+  upstream.SetLatencyMs(o.latency_ms);
+  if (!upstream.Start()) {
+    fprintf(stderr, "the stand-in service did not start\n");
+    return 1;
+  }
+  Server server;
+  if (!server.Start(o.tnv, {"--port", "0", "--source", "yahoo", "--upstream",
+                            "yahoo=" + upstream.Url("yahoo"), "--rate",
+                            "yahoo=" + std::to_string(o.rate) + "/min"})) {
+    fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
+    return 1;
+  }
+  std::vector<std::string> symbols;
+  for (int i = 0; i < o.symbols; ++i) symbols.push_back("S" + std::to_string(1000 + i));
+
+  printf("%d clients refresh the same %d symbols at once through tnv serve; the service takes "
+         "%d ms a reply, paced at %d requests a minute\n", o.clients, o.symbols, o.latency_ms, o.rate);
+  for (int round = 1; round <= o.rounds; ++round) {
+    int before = upstream.Hits("yahoo");
+    std::vector<double> seconds(o.clients);
+    std::vector<size_t> missing(o.clients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < o.clients; ++c) {
+      clients.emplace_back([&, c] { seconds[c] = Refresh(server.port(), symbols, &missing[c]); });
+    }
+    for (std::thread& t : clients) t.join();
+    std::sort(seconds.begin(), seconds.end());
+    size_t without = 0;
+    for (size_t m : missing) without += m;
+    printf("round %d (%s cache): %d requests to the service; refresh time median %.2f s, worst "
+           "%.2f s; %zu of %d symbol lines without a value\n",
+           round, round == 1 ? "empty" : "warm", upstream.Hits("yahoo") - before,
+           seconds[seconds.size() / 2], seconds.back(), without, o.clients * o.symbols);
+    fflush(stdout);
+  }
+  printf("server peak memory (VmHWM): %.1f MB\n", server.PeakKb() / 1024.0);
+  server.Stop();
+  std::string cache = std::string(folder) + "/Tarnavo3";
+  for (const char* f : {"/gateway.sqlite3", "/gateway.sqlite3-wal", "/gateway.sqlite3-shm"}) {
+    unlink((cache + f).c_str());
+  }
+  rmdir(cache.c_str());
+  rmdir(folder);
+  return 0;
+}
