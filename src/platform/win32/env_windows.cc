@@ -145,15 +145,28 @@ class WindowsEnv final : public Env {
     return true;
   }
 
+  // The settings store leaves the caller's pending error as it was (the registry calls set
+  // their own).
   bool SetValue(const char* name, ValueType type, const void* data, uint32_t size) override {
-    return win32::RegistrySetValue(name, type, data, size);
+    const DWORD pending = GetLastError();
+    const bool ok = win32::RegistrySetValue(name, type, data, size);
+    ::SetLastError(pending);
+    return ok;
   }
 
   bool QueryValue(const char* name, void* out, uint32_t* size) override {
-    return win32::RegistryQueryValue(name, out, size);
+    const DWORD pending = GetLastError();
+    const bool ok = win32::RegistryQueryValue(name, out, size);
+    ::SetLastError(pending);
+    return ok;
   }
 
-  bool ValueExists(const char* name) override { return win32::RegistryValueExists(name); }
+  bool ValueExists(const char* name) override {
+    const DWORD pending = GetLastError();
+    const bool ok = win32::RegistryValueExists(name);
+    ::SetLastError(pending);
+    return ok;
+  }
   uint32_t SettingsProblem(char* out, uint32_t room) override {
     return win32::RegistryProblem(out, room);
   }
