@@ -147,6 +147,8 @@ class FuzzEnv final : public EnvWrapper {
   std::unique_ptr<HttpSession> OpenSession(const char*) override {
     return std::make_unique<ScriptedSession>(&reply);
   }
+  // One input at a time: work meant for a thread runs on the caller's.
+  std::unique_ptr<Thread> StartThread(void (*)(void*), void*) override { return nullptr; }
 
   Reply reply;
   std::map<std::string, std::string> values;  // upper-case name -> stored bytes

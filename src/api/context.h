@@ -18,7 +18,7 @@ class Env;
 class CContext {
  public:
   explicit CContext(Env* env)
-      : log(env), settings(env), fetcher(env, &log), temp_cache(env), env_(env) {}
+      : log(env), settings(env, &log), fetcher(env, &log), temp_cache(env), env_(env) {}
   CContext(const CContext&) = delete;
   CContext& operator=(const CContext&) = delete;
 

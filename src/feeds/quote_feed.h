@@ -5,11 +5,16 @@
 // QuoteSourceUrl, and unscrambled afresh for every request. It starts as the built-in URL; a
 // value stored under "0x35f0" replaces it whenever it can be read (at construction and at the
 // start of every refresh). Each request is the base URL followed directly by the batch's
-// symbols, each escaped for the URL (web/symbol_escape.h), joined by "+".
+// symbols, each escaped for the URL (web/symbol_escape.h), joined by "+". Up to
+// BatchesInFlight() requests are in flight at once; their replies are taken in batch order, so
+// the table, the cache file and the log come out as they do from one request after the other.
 #ifndef TNV_FEEDS_QUOTE_FEED_H_
 #define TNV_FEEDS_QUOTE_FEED_H_
 
 #include <cstdint>
+#include <memory>
+
+#include "feeds/batch_flight.h"
 
 namespace tnv {
 
@@ -28,9 +33,9 @@ void ResetQuoteSourceUrlForTesting();
 
 class CQuoteFeed {
  public:
-  static constexpr int32_t kReplySize = 10240;
+  static constexpr int32_t kReplySize = CBatchFlight::kReplySize;
   static constexpr int32_t kBatchLimit = 30;
-  static constexpr int32_t kTextSize = 512;
+  static constexpr int32_t kTextSize = CBatchFlight::kUrlSize;
 
   // Reads the stored quote-source URL override from settings; requests go through fetcher.
   CQuoteFeed(CSettingsStore* settings, CFetcher* fetcher, CSymbolTable* table);
@@ -38,14 +43,14 @@ class CQuoteFeed {
   CQuoteFeed(const CQuoteFeed&) = delete;
   CQuoteFeed& operator=(const CQuoteFeed&) = delete;
 
-  bool ok() const { return ReplyBuffer != nullptr; }
+  bool ok() const { return Flight != nullptr && Flight->ok(); }
 
   // The next at most limit symbols from Cursor on into BatchText; false when none is left
   // (Cursor is then 0 again).
   bool NextBatch(int32_t limit);
   // One refresh pass; true when at least one batch was fetched and none failed. A failed
   // batch ends the pass and reloads the table from the quote cache file; a complete pass
-  // saves the table to it.
+  // saves the table to it. Batches requested beyond a failed one are dropped unread.
   bool RefreshQuotes();
   // Writes one reply into the table, by the tag list of RequestUrl.
   void ParseQuoteReply(const char* reply);
@@ -56,15 +61,16 @@ class CQuoteFeed {
 
  private:
   void ReadOverride();
+  // The unscrambled base URL and BatchText, in RequestUrl.
+  void BuildRequestUrl();
 
   CSettingsStore* Settings;
-  CFetcher* Fetcher;
   CSymbolTable* Table;
   char RequestUrl[kTextSize] = {};
   int32_t Cursor = 0;
   char BatchText[kTextSize] = {};
-  char* ReplyBuffer;
-  int32_t ReplySize = kReplySize;
+  // The batches in flight, with their reply buffers, allocated once.
+  std::unique_ptr<CBatchFlight> Flight;
 };
 
 }  // namespace tnv

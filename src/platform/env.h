@@ -85,6 +85,14 @@ class HttpSession {
   virtual std::unique_ptr<HttpRequest> OpenUrl(const char* url) = 0;
 };
 
+// A thread started by Env::StartThread. Join waits until it has ended; a thread that was not
+// joined is joined when its object goes, so none outlives its owner.
+class Thread {
+ public:
+  virtual ~Thread() = default;
+  virtual void Join() = 0;
+};
+
 // Value types of the settings store, numbered as the registry numbers them.
 enum ValueType : uint32_t { kValueString = 1, kValueBinary = 3 };
 
@@ -138,10 +146,19 @@ class Env {
   virtual bool QueryValue(const char* name, void* out, uint32_t* size) = 0;
   // True when the value exists, whatever its size. Opens (and creates) the key.
   virtual bool ValueExists(const char* name) = 0;
+  // Why the last settings operation of the calling thread could not use the store (a key that
+  // cannot be opened or created, a database that is locked, damaged or unreadable): the text,
+  // cut to room - 1 characters, in out, and its length. 0 and the empty text when the store
+  // could be used; a value that is merely missing is no problem.
+  virtual uint32_t SettingsProblem(char* out, uint32_t room) = 0;
 
   // ---- HTTP ----
   // Opens an internet session with the given user agent; null when that fails.
   virtual std::unique_ptr<HttpSession> OpenSession(const char* user_agent) = 0;
+
+  // ---- threads ----
+  // Runs fn(arg) on a new thread; null when none could be started.
+  virtual std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) = 0;
 };
 
 // An Env that passes every call to another one, so that a test double overrides only the
@@ -178,8 +195,14 @@ class EnvWrapper : public Env {
     return target_->QueryValue(name, out, size);
   }
   bool ValueExists(const char* name) override { return target_->ValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    return target_->SettingsProblem(out, room);
+  }
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return target_->OpenSession(user_agent);
+  }
+  std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) override {
+    return target_->StartThread(fn, arg);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include "support/log.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -43,10 +44,55 @@ void WriteEntry(Env* env, const char* path, const char* prefix, const void* data
   file->Write("\r\n", 2);
 }
 
+struct HeldEntry {
+  int32_t level;
+  int32_t length;
+};
+
 }  // namespace
+
+CLog::~CLog() { free(held_); }
+
+void CLog::Hold(int32_t level, const void* data, int32_t length) {
+  if (length < 0) length = 0;
+  const uint64_t need = static_cast<uint64_t>(held_length_) + sizeof(HeldEntry) +
+                        static_cast<uint32_t>(length);
+  if (need > UINT32_MAX / 2) return;
+  if (need > held_room_) {
+    uint32_t room = held_room_ < 4096 ? 4096 : held_room_;
+    while (room < need) room *= 2;
+    char* bigger = static_cast<char*>(realloc(held_, room));
+    if (bigger == nullptr) return;
+    held_ = bigger;
+    held_room_ = room;
+  }
+  HeldEntry entry{level, length};
+  memcpy(held_ + held_length_, &entry, sizeof(entry));
+  if (length > 0) memcpy(held_ + held_length_ + sizeof(entry), data, static_cast<size_t>(length));
+  held_length_ = static_cast<uint32_t>(need);
+}
+
+void CLog::Flush() {
+  if (target_ == nullptr) return;
+  uint32_t at = 0;
+  while (at + sizeof(HeldEntry) <= held_length_) {
+    HeldEntry entry;
+    memcpy(&entry, held_ + at, sizeof(entry));
+    at += sizeof(entry);
+    target_->Log(entry.level, held_ + at, entry.length);
+    at += static_cast<uint32_t>(entry.length);
+  }
+  held_length_ = 0;
+}
 
 void CLog::Log(int32_t level, const void* data, int32_t length) {
   if (LogLevel < level) return;
+  if (target_ != nullptr) {
+    uint32_t pending = env_->LastError();
+    Hold(level, data, length);
+    env_->SetLastError(pending);
+    return;
+  }
   // Writing an entry leaves the pending error of the caller's step as it was (reading the
   // variable or opening an existing file sets one on Windows), so that a later LogLastError
   // reports that step and not the log's own work.

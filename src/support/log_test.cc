@@ -118,6 +118,34 @@ TEST_F(LogTest, DataIsWrittenAsGiven) {
   EXPECT_EQ(Written(), std::string(kExpected, sizeof(kExpected) - 1));
 }
 
+// A held log writes nothing until Flush, then its entries in their order, each as the target
+// would have written it at the level the target had when the held log was made; entries of a
+// discarded run never arrive, and the pending error of the holding thread stays as it was.
+TEST_F(LogTest, HeldEntriesArriveInOrderAtFlush) {
+  log_.SetLogLevel(2);
+  CLog held(&env_, &log_);
+  log_.SetLogLevel(3);  // later changes of the target do not matter to the held log
+  env_.pending = 5;
+  held.LogText(1, "one");
+  held.Log(2, "t\0o", 3);
+  held.LogText(3, "dropped by the level");
+  held.LogLastError(1, "RP2");
+  EXPECT_EQ(env_.pending, 0u);
+  EXPECT_FALSE(Exists(LogPath()));
+  log_.LogText(1, "direct");
+  held.Flush();
+  held.Flush();  // nothing is written twice
+  static const char kExpected[] =
+      "direct\r\none\r\nInfo:t\0o\r\nRP2: err code:5:Access is denied.\r\n\r\n\r\n";
+  EXPECT_EQ(Written(), std::string(kExpected, sizeof(kExpected) - 1));
+
+  held.LogText(1, std::string(100000, 'x').c_str());
+  held.Discard();
+  held.LogText(1, "after");
+  held.Flush();
+  EXPECT_EQ(Written(), std::string(kExpected, sizeof(kExpected) - 1) + "after\r\n");
+}
+
 TEST_F(LogTest, EntriesAppendToAnExistingLog) {
   std::ofstream(LogPath(), std::ios::binary) << "earlier\r\n";
   log_.LogText(1, "later");

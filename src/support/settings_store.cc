@@ -1,9 +1,11 @@
 #include "support/settings_store.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/env.h"
+#include "support/log.h"
 #include "support/scrambler.h"
 
 namespace tnv {
@@ -11,6 +13,7 @@ namespace tnv {
 namespace {
 
 constexpr const char* kReadFailure = "Err: registry";
+constexpr const char* kProblemPrefix = "Settings store not usable, working on with defaults: ";
 // The longest data whose work buffer (2 * length + 5 bytes and one more) fits 31 bits.
 constexpr uint32_t kMaxScrambledLength = 0x3FFFFFF0u;
 
@@ -24,8 +27,23 @@ void CopyTerminated(char* out, const char* text, int32_t capacity) {
 
 }  // namespace
 
+void CSettingsStore::ReportProblem() {
+  char why[sizeof(reported_)];
+  if (env_->SettingsProblem(why, sizeof(why)) == 0) {
+    reported_[0] = '\0';
+    return;
+  }
+  if (log_ == nullptr || strcmp(why, reported_) == 0) return;
+  memcpy(reported_, why, sizeof(reported_));
+  char line[sizeof(reported_) + 64];
+  snprintf(line, sizeof(line), "%s%s", kProblemPrefix, why);
+  log_->LogText(1, line);
+}
+
 bool CSettingsStore::WriteString(const char* name, const char* text) {
-  return env_->SetValue(name, kValueString, text, static_cast<uint32_t>(strlen(text)));
+  bool ok = env_->SetValue(name, kValueString, text, static_cast<uint32_t>(strlen(text)));
+  if (!ok) ReportProblem();
+  return ok;
 }
 
 bool CSettingsStore::WriteScrambled(const char* name, const void* data, uint32_t length) {
@@ -37,6 +55,7 @@ bool CSettingsStore::WriteScrambled(const char* name, const void* data, uint32_t
   Scramble(work, data, length);
   bool ok = env_->SetValue(name, kValueBinary, work, 2 + 2 * length);
   free(work);
+  if (!ok) ReportProblem();
   return ok;
 }
 
@@ -57,6 +76,7 @@ bool CSettingsStore::ReadValue(const char* name, char* out, int32_t capacity, bo
   if (!env_->QueryValue(name, work, &size)) {
     CopyTerminated(out, kReadFailure, capacity);
     free(work);
+    ReportProblem();
     return false;
   }
   // The last byte of the data becomes the terminator: a string value's own NUL, or the last
@@ -80,7 +100,14 @@ bool CSettingsStore::ReadValue(const char* name, char* out, int32_t capacity, bo
 void CSettingsStore::DefaultIfMissing(const char* name, const char* text) {
   // Only a value that does not exist gets the default: one that is merely too long for a
   // buffer of the library is the user's, and stays.
-  if (!env_->ValueExists(name)) WriteString(name, text);
+  if (env_->ValueExists(name)) return;
+  // A key that cannot be read is not written over with defaults.
+  char why[8];
+  if (env_->SettingsProblem(why, sizeof(why)) != 0) {
+    ReportProblem();
+    return;
+  }
+  WriteString(name, text);
 }
 
 }  // namespace tnv

@@ -1,7 +1,9 @@
 // The settings store: named values under the library's settings key, written as plain strings
 // or in scrambled form (support/scrambler.h). Every operation opens the key, does its one read
 // or write and closes it again, so a value written by one process is seen by the next read in
-// any other.
+// any other. A store that cannot be used (a key that cannot be opened, a database locked,
+// damaged or unreadable) is reported in the log once, with the reason, when a log is given;
+// the library then works on with its defaults.
 #ifndef TNV_SUPPORT_SETTINGS_STORE_H_
 #define TNV_SUPPORT_SETTINGS_STORE_H_
 
@@ -9,11 +11,12 @@
 
 namespace tnv {
 
+class CLog;
 class Env;
 
 class CSettingsStore {
  public:
-  explicit CSettingsStore(Env* env) : env_(env) {}
+  explicit CSettingsStore(Env* env, CLog* log = nullptr) : env_(env), log_(log) {}
   CSettingsStore(const CSettingsStore&) = delete;
   CSettingsStore& operator=(const CSettingsStore&) = delete;
 
@@ -31,7 +34,13 @@ class CSettingsStore {
   void DefaultIfMissing(const char* name, const char* text);
 
  private:
+  // After an operation that failed: logs why the store could not be used, unless that reason
+  // was the last one logged.
+  void ReportProblem();
+
   Env* const env_;
+  CLog* const log_;
+  char reported_[256] = {};  // the reason logged last; empty once the store works again
 };
 
 }  // namespace tnv

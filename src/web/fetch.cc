@@ -25,16 +25,17 @@ constexpr const char kSummaryFormat[] =
 uint32_t g_stall_limit_ms = kStallLimitMs;
 uint32_t g_fetch_limit_ms = kFetchLimitMs;
 
-// Copies the raw headers of request into HeaderBuffer (allocated on first use and kept for the
-// life of the library): at most kHeaderBufferSize - 1 characters and a NUL, NULs turned into
-// spaces so that a text search sees every line.
-void CaptureHeaders(CFetcher& fetcher, HttpRequest* request) {
-  if (fetcher.HeaderBuffer == nullptr) {
-    fetcher.HeaderBuffer = new (std::nothrow) char[kHeaderBufferSize];
-    if (fetcher.HeaderBuffer == nullptr) return;
-    fetcher.HeaderBuffer[0] = '\0';
+// Copies the raw headers of request into *headers, a block of kHeaderBufferSize bytes
+// allocated on first use when null (HeaderBuffer is kept for the life of the library): at most
+// kHeaderBufferSize - 1 characters and a NUL, NULs turned into spaces so that a text search sees
+// every line.
+void CaptureHeaders(char** target, HttpRequest* request) {
+  if (*target == nullptr) {
+    *target = new (std::nothrow) char[kHeaderBufferSize];
+    if (*target == nullptr) return;
+    (*target)[0] = '\0';
   }
-  char* headers = fetcher.HeaderBuffer;
+  char* headers = *target;
   uint32_t length = 0;
   bool fitted = request->QueryRawHeaders(headers, kHeaderBufferSize, &length);
   if (!fitted) length = length >= kHeaderBufferSize ? kHeaderBufferSize - 1 : 0;
@@ -43,6 +44,55 @@ void CaptureHeaders(CFetcher& fetcher, HttpRequest* request) {
     if (headers[i] == '\0') headers[i] = ' ';
   }
   headers[length] = '\0';
+}
+
+// The steps of one fetch, with the trace in log. The headers go to *headers (see
+// CaptureHeaders); *unreachable tells that the URL could not be opened, *outcome how the
+// transfer ended. With kept, the session it holds is used (and opened when there is none yet)
+// and stays open; otherwise the fetch opens its own.
+int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const char* url,
+              char* buffer, uint32_t size, char** headers, bool* unreachable,
+              FetchOutcome* outcome) {
+  *unreachable = false;
+  *outcome = FetchOutcome();
+  log.LogText(3, "RP1");
+  std::unique_ptr<HttpSession> own;
+  std::unique_ptr<HttpSession>& session = kept != nullptr ? *kept : own;
+  if (session == nullptr) session = env->OpenSession(kFetchUserAgent);
+  log.LogLastError(3, "RP2");
+  if (session != nullptr) {
+    session->SetConnectTimeout(kConnectTimeoutMs);
+    session->SetReceiveTimeout(g_stall_limit_ms);
+    session->SetTransferTimeout(g_fetch_limit_ms);
+  }
+  log.LogLastError(3, "RP3: If you don't see RP4 then Tarnavo/Excel may be blocked by a firewall");
+  std::unique_ptr<HttpRequest> request;
+  if (session != nullptr) request = session->OpenUrl(url);
+  log.LogLastError(3, "RP4");
+  if (request == nullptr) {
+    *unreachable = true;
+    log.LogText(1, kServerUnreachable);
+    return 0;
+  }
+  log.LogText(3, "RP5");
+  CaptureHeaders(headers, request.get());
+  outcome->status = request->StatusCode();
+  if (size == 0) return 0;
+  memset(buffer, 0, size);
+  log.LogLastError(3, "RP6");
+  int32_t n = ReadAll(log, request.get(), buffer, size - 1, &outcome->complete);
+  log.LogLastError(3, "RP7");
+  buffer[n] = '\0';
+
+  int32_t text_length = static_cast<int32_t>(strlen(buffer));
+  char summary[160];
+  snprintf(summary, sizeof(summary), kSummaryFormat, n == text_length ? "OK" : "Error", n,
+           static_cast<int32_t>(size), text_length, CountChar(buffer, '\n'));
+  log.LogText(1, summary);
+  log.Log(1, buffer, n);
+  // The request goes before its session, as WinINet closes a request with its internet handle.
+  request.reset();
+  return n;
 }
 
 }  // namespace
@@ -79,51 +129,55 @@ int32_t ReadAll(CLog& log, HttpRequest* request, char* buffer, uint32_t room, bo
   return static_cast<int32_t>(total);
 }
 
-int32_t CFetcher::FetchUrl(const char* url, char* buffer, uint32_t size, FetchOutcome* outcome) {
-  FetchOutcome ended;
-  log_->LogText(3, "RP1");
-  std::unique_ptr<HttpSession> session = env_->OpenSession(kFetchUserAgent);
-  log_->LogLastError(3, "RP2");
-  if (session != nullptr) {
-    session->SetConnectTimeout(kConnectTimeoutMs);
-    session->SetReceiveTimeout(g_stall_limit_ms);
-    session->SetTransferTimeout(g_fetch_limit_ms);
-  }
-  log_->LogLastError(3,
-                     "RP3: If you don't see RP4 then Tarnavo/Excel may be blocked by a firewall");
-  std::unique_ptr<HttpRequest> request;
-  if (session != nullptr) request = session->OpenUrl(url);
-  log_->LogLastError(3, "RP4");
-  if (request == nullptr) {
-    LastMessage = kServerUnreachable;
-    log_->LogText(1, kServerUnreachable);
-    if (outcome != nullptr) *outcome = ended;
-    return 0;
-  }
-  log_->LogText(3, "RP5");
-  CaptureHeaders(*this, request.get());
-  ended.status = request->StatusCode();
-  if (size == 0) {
-    if (outcome != nullptr) *outcome = ended;
-    return 0;
-  }
-  memset(buffer, 0, size);
-  log_->LogLastError(3, "RP6");
-  int32_t n = ReadAll(*log_, request.get(), buffer, size - 1, &ended.complete);
-  log_->LogLastError(3, "RP7");
-  buffer[n] = '\0';
+CFetchSession::CFetchSession() = default;
+CFetchSession::~CFetchSession() = default;
 
-  int32_t text_length = static_cast<int32_t>(strlen(buffer));
-  char summary[160];
-  snprintf(summary, sizeof(summary), kSummaryFormat, n == text_length ? "OK" : "Error", n,
-           static_cast<int32_t>(size), text_length, CountChar(buffer, '\n'));
-  log_->LogText(1, summary);
-  log_->Log(1, buffer, n);
-  // The request goes with its session, as WinINet closes a request with its internet handle.
-  request.reset();
-  session.reset();
+void CFetchSession::Close() { session_.reset(); }
+
+int32_t CFetcher::FetchUrl(CFetchSession* kept, const char* url, char* buffer, uint32_t size,
+                           FetchOutcome* outcome) {
+  bool unreachable = false;
+  FetchOutcome ended;
+  int32_t n = Fetch(env_, *log_, kept != nullptr ? &kept->session_ : nullptr, url, buffer, size,
+                    &HeaderBuffer, &unreachable, &ended);
   if (outcome != nullptr) *outcome = ended;
+  if (unreachable) LastMessage = kServerUnreachable;
   return n;
+}
+
+CHeldFetch::CHeldFetch(CFetcher* fetcher)
+    : fetcher_(fetcher), log_(fetcher->env(), fetcher->log()) {
+  headers_[0] = '\0';
+}
+
+int32_t CHeldFetch::Run(CFetchSession* kept, const char* url, char* buffer, uint32_t size) {
+  char* headers = headers_;
+  headers_[0] = '\0';
+  FetchOutcome ended;
+  int32_t n = Fetch(fetcher_->env(), log_, kept != nullptr ? &kept->session_ : nullptr, url,
+                    buffer, size, &headers, &unreachable_, &ended);
+  opened_ = !unreachable_;
+  return n;
+}
+
+void CHeldFetch::Apply() {
+  log_.Flush();
+  if (unreachable_) fetcher_->LastMessage = kServerUnreachable;
+  if (opened_) {
+    if (fetcher_->HeaderBuffer == nullptr) {
+      fetcher_->HeaderBuffer = new (std::nothrow) char[kHeaderBufferSize];
+    }
+    if (fetcher_->HeaderBuffer != nullptr) {
+      memcpy(fetcher_->HeaderBuffer, headers_, kHeaderBufferSize);
+    }
+  }
+  Discard();
+}
+
+void CHeldFetch::Discard() {
+  log_.Discard();
+  log_.SetLogLevel(fetcher_->log()->GetLogLevel());
+  opened_ = unreachable_ = false;
 }
 
 }  // namespace tnv

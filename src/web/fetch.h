@@ -5,12 +5,15 @@
 #define TNV_WEB_FETCH_H_
 
 #include <cstdint>
+#include <memory>
+
+#include "support/log.h"
 
 namespace tnv {
 
-class CLog;
 class Env;
 class HttpRequest;
+class HttpSession;
 
 constexpr uint32_t kHeaderBufferSize = 1000;
 constexpr uint32_t kConnectTimeoutMs = 15000;
@@ -27,6 +30,24 @@ struct FetchOutcome {
   bool Succeeded() const { return complete && status >= 200 && status <= 299; }
 };
 
+// An internet session kept across fetches, so that they reuse its connections: opened by the
+// first fetch made through it, closed when it goes. One fetch at a time goes through it.
+class CFetchSession {
+ public:
+  CFetchSession();
+  ~CFetchSession();
+  CFetchSession(const CFetchSession&) = delete;
+  CFetchSession& operator=(const CFetchSession&) = delete;
+
+  // Closes the session with its connections; the next fetch opens a new one.
+  void Close();
+
+ private:
+  friend class CFetcher;
+  friend class CHeldFetch;
+  std::unique_ptr<HttpSession> session_;
+};
+
 class CFetcher {
  public:
   CFetcher(Env* env, CLog* log) : env_(env), log_(log) {}
@@ -35,8 +56,16 @@ class CFetcher {
 
   // GET url into buffer (size bytes): the body, at most size - 1 bytes, then zero bytes up to
   // size. Returns the number of body bytes; 0 when nothing was fetched. With outcome, also
-  // tells how the transfer ended.
-  int32_t FetchUrl(const char* url, char* buffer, uint32_t size, FetchOutcome* outcome = nullptr);
+  // tells how the transfer ended. Without a kept session, the fetch opens an internet session
+  // of its own and closes it again.
+  int32_t FetchUrl(const char* url, char* buffer, uint32_t size, FetchOutcome* outcome = nullptr) {
+    return FetchUrl(nullptr, url, buffer, size, outcome);
+  }
+  int32_t FetchUrl(CFetchSession* kept, const char* url, char* buffer, uint32_t size,
+                   FetchOutcome* outcome = nullptr);
+
+  Env* env() const { return env_; }
+  CLog* log() const { return log_; }
 
   // The last user-facing message: empty until a URL could not be opened.
   const char* LastMessage = "";
@@ -47,6 +76,30 @@ class CFetcher {
  private:
   Env* const env_;
   CLog* const log_;
+};
+
+// A fetch for another thread. Run does what FetchUrl does but keeps its log entries, the
+// headers and the failure message to itself; Apply, on the fetcher's thread, then writes the
+// entries to the log and sets HeaderBuffer and LastMessage as FetchUrl would have. Runs and
+// applies (or discards) alternate; a run logs by the level that the fetcher's log had at the
+// last apply or discard.
+class CHeldFetch {
+ public:
+  explicit CHeldFetch(CFetcher* fetcher);
+  CHeldFetch(const CHeldFetch&) = delete;
+  CHeldFetch& operator=(const CHeldFetch&) = delete;
+
+  int32_t Run(CFetchSession* kept, const char* url, char* buffer, uint32_t size);
+  void Apply();
+  // Forgets what the last run held and takes the fetcher's logging level.
+  void Discard();
+
+ private:
+  CFetcher* const fetcher_;
+  CLog log_;
+  char headers_[kHeaderBufferSize];
+  bool opened_ = false;
+  bool unreachable_ = false;
 };
 
 // Reads the body of request into buffer, at most room bytes, and returns the number read. A

@@ -211,7 +211,8 @@ class BatchTest(CalcTest):
         cost = {path: len(proxy.since(mark, path)) for path in one_refresh}
         self.assertEqual(cost, one_refresh)
         batches = [q.split("&s=")[1].split("+") for q in proxy.since(mark, "/q")]
-        self.assertEqual([len(b) for b in batches], [30, 30, 30, 10])
+        # Batches in flight together may arrive in any order.
+        self.assertEqual(sorted(len(b) for b in batches), [10, 30, 30, 30])
         self.assertEqual(sorted(sum(batches, [])), sorted(symbols))
         self.doc.enableAutomaticCalculation(True)
 

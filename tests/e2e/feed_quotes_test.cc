@@ -74,7 +74,10 @@ TEST_F(FeedQuotesTest, FiveThousandSymbolsTake167Requests) {
   EXPECT_EQ(Hits("/q"), 334);
 }
 
+// One batch in flight: the pass stops at the failed batch. (With more in flight, the batches
+// already requested beyond it are dropped: feed_flight_test.cc.)
 TEST_F(FeedQuotesTest, FailedSecondBatchWithoutCacheKeepsTheFirstBatch) {
+  e2e::PutStoredString("BATCHESINFLIGHT", "1");
   LoadWith(kTags);
   lib_.Call(1, (Symbols(30) + "ZFAIL," + Symbols(40, "T")).c_str());
   EXPECT_EQ(Hits("/q"), 2);  // the third batch is not requested

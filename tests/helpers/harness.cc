@@ -140,6 +140,10 @@ std::string HttpGet(const std::string& path) {
 
 int Hits(const std::string& path) { return atoi(HttpGet("/_hits?path=" + path).c_str()); }
 
+int Connections(const std::string& path) {
+  return atoi(HttpGet("/_conns?path=" + path).c_str());
+}
+
 std::string GetEnv(const char* name) {
 #if defined(_WIN32)
   char buf[4096];

@@ -49,6 +49,8 @@ std::string FixtureUrl(const std::string& path);
 std::string HttpGet(const std::string& path);
 // The number of requests for path that the test server has answered since its last reset.
 int Hits(const std::string& path);
+// The number of connections those requests came on.
+int Connections(const std::string& path);
 
 // Environment and files, through the platform's own interfaces.
 std::string GetEnv(const char* name);

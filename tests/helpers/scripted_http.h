@@ -96,6 +96,8 @@ class ScriptedEnv final : public EnvWrapper {
     if (!script_->session) return nullptr;
     return std::make_unique<ScriptedSession>(script_);
   }
+  // The script is not shared between threads: work meant for a thread runs on the caller's.
+  std::unique_ptr<Thread> StartThread(void (*)(void*), void*) override { return nullptr; }
 
  private:
   Script* script_;

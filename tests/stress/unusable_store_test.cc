@@ -1,7 +1,7 @@
 // A settings store that cannot be used: held in an exclusive transaction by another process,
 // truncated, full of random bytes, or not readable. No call waits past the busy timeout,
 // nothing crashes, the library works on with its defaults as it does without a store, and the
-// user's file is never overwritten or deleted.
+// user's file is never overwritten or deleted; the log says why the store was not used.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -65,6 +65,16 @@ class UnusableStore : public FreshSettingsTest {
                                   "http://127.0.0.1:16240/beta/tnvmgr.aspx?cmd=content&id=Help"));
   }
 
+  // The library's log names the store and why it could not be used.
+  void ExpectLoggedWhy(const char* why = "") {
+    const char* temp = getenv("temp");
+    ASSERT_NE(temp, nullptr);
+    const std::string log = stress::ReadWhole(std::string(temp) + "/Tarnavo.log");
+    const std::string line = "Settings store not usable, working on with defaults: " + DatabasePath();
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find(why), std::string::npos) << log;
+  }
+
   // Runs the calls in a child process; true when it ended well.
   bool CallsEndWell() {
     pid_t child = stress::Spawn(RunCalls);
@@ -111,6 +121,7 @@ TEST_F(UnusableStore, HeldInAnExclusiveTransaction) {
     kill(holder, SIGKILL);
     stress::WaitExit(holder);
     EXPECT_TRUE(std::filesystem::exists(path));
+    ExpectLoggedWhy("held by another process");
   }
 }
 
@@ -127,6 +138,7 @@ TEST_F(UnusableStore, Truncated) {
   const std::string before = stress::ReadWhole(path);
   CallsEndWell();
   ExpectUntouched(path, before);
+  ExpectLoggedWhy();
 }
 
 TEST_F(UnusableStore, FullOfRandomBytes) {
@@ -141,6 +153,7 @@ TEST_F(UnusableStore, FullOfRandomBytes) {
   fclose(f);
   CallsEndWell();
   ExpectUntouched(path, bytes);
+  ExpectLoggedWhy("file is not a database");
 }
 
 TEST_F(UnusableStore, WithoutReadPermission) {
@@ -158,6 +171,16 @@ TEST_F(UnusableStore, WithoutReadPermission) {
     const char* temp = getenv("temp");
     ASSERT_NE(temp, nullptr);
     ASSERT_EQ(chmod(temp, 0777), 0);
+    // The user may pass through the run's folders to the temporary directory, where the log is.
+    for (std::filesystem::path dir = temp; dir != dir.root_path(); dir = dir.parent_path()) {
+      struct stat info;
+      ASSERT_EQ(stat(dir.c_str(), &info), 0);
+      if ((info.st_mode & S_IXOTH) == 0) {
+        ASSERT_EQ(chmod(dir.c_str(), info.st_mode | S_IXOTH), 0);
+      }
+    }
+    // The log of the earlier calls is root's: the user's calls start one of their own.
+    std::filesystem::remove(std::string(temp) + "/Tarnavo.log");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(chmod(cwd, 0777), 0);
@@ -169,6 +192,7 @@ TEST_F(UnusableStore, WithoutReadPermission) {
   EXPECT_EQ(stress::WaitExit(child), 0);
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   ExpectUntouched(path, before);
+  ExpectLoggedWhy("unable to open database file");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <initializer_list>
+#include <new>
 
 #include "platform/env.h"
 #include "platform/posix/posix_parts.h"
@@ -131,6 +133,36 @@ bool OwnTempFolder(char* out, size_t room) {
   return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A POSIX thread running fn(arg).
+class PosixThread final : public Thread {
+ public:
+  PosixThread(void (*fn)(void*), void* arg) : fn_(fn), arg_(arg) {}
+  ~PosixThread() override { Join(); }
+
+  bool Start() {
+    started_ = pthread_create(&thread_, nullptr, &PosixThread::Body, this) == 0;
+    return started_;
+  }
+
+  void Join() override {
+    if (!started_) return;
+    pthread_join(thread_, nullptr);
+    started_ = false;
+  }
+
+ private:
+  static void* Body(void* self) {
+    PosixThread* thread = static_cast<PosixThread*>(self);
+    thread->fn_(thread->arg_);
+    return nullptr;
+  }
+
+  void (*const fn_)(void*);
+  void* const arg_;
+  pthread_t thread_{};
+  bool started_ = false;
+};
+
 // Linux: files through file descriptors, the temporary directory from the first of
 // temp, TEMP, TMP and TMPDIR that is set and not empty, else a folder of the user's own in
 // /tmp (OwnTempFolder).
@@ -235,9 +267,20 @@ class PosixEnv final : public Env {
   }
 
   bool ValueExists(const char* name) override { return posix::SqliteValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    if (room == 0) return 0;
+    snprintf(out, room, "%s", posix::SqliteLastProblem());
+    return static_cast<uint32_t>(strlen(out));
+  }
 
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return posix::OpenCurlSession(user_agent);
+  }
+
+  std::unique_ptr<Thread> StartThread(void (*fn)(void*), void* arg) override {
+    std::unique_ptr<PosixThread> thread(new (std::nothrow) PosixThread(fn, arg));
+    if (thread == nullptr || !thread->Start()) return nullptr;
+    return thread;
   }
 };
 

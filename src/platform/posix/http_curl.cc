@@ -12,7 +12,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <new>
 
 #include "platform/posix/posix_parts.h"
 
@@ -63,21 +66,46 @@ int ErrnoOf(CURLcode code) {
   }
 }
 
-// One GET on its own easy and multi handle. The body goes straight into the destination of
-// the read in progress; what a delivery brings beyond it waits in a pending piece (at most one
-// delivery of libcurl), and further deliveries pause the transfer until the next read, so a
-// long body is never read ahead.
+// A multi handle, shared by a session and its requests: its connection cache keeps the
+// connection of one request for the session's next. Counted: it goes with the last of them, so
+// a request may outlive its session.
+class MultiHandle {
+ public:
+  explicit MultiHandle(CURLM* multi) : multi_(multi) {}
+  MultiHandle(const MultiHandle&) = delete;
+  MultiHandle& operator=(const MultiHandle&) = delete;
+
+  CURLM* multi() const { return multi_; }
+  MultiHandle* Ref() {
+    users_.fetch_add(1);
+    return this;
+  }
+  void Unref() {
+    if (users_.fetch_sub(1) == 1) delete this;
+  }
+
+ private:
+  ~MultiHandle() { curl_multi_cleanup(multi_); }
+
+  CURLM* const multi_;
+  std::atomic<int> users_{1};
+};
+
+// One GET on its own easy handle, driven through the multi handle of its session. The body goes
+// straight into the destination of the read in progress; what a delivery brings beyond it
+// waits in a pending piece (at most one delivery of libcurl), and further deliveries pause the
+// transfer until the next read, so a long body is never read ahead.
 class CurlRequest final : public HttpRequest {
  public:
-  CurlRequest() = default;
+  explicit CurlRequest(MultiHandle* shared) : shared_multi_(shared->Ref()), multi_(shared->multi()) {}
   CurlRequest(const CurlRequest&) = delete;
   CurlRequest& operator=(const CurlRequest&) = delete;
 
   ~CurlRequest() override {
-    if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+    if (added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
-    if (multi_ != nullptr) curl_multi_cleanup(multi_);
     free(pending_);
+    shared_multi_->Unref();
   }
 
   bool Start(const char* raw_url, const char* agent, uint32_t connect_ms, uint32_t receive_ms,
@@ -100,8 +128,7 @@ class CurlRequest final : public HttpRequest {
     }
     *out = '\0';
     easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
-    if (easy_ == nullptr || multi_ == nullptr) {
+    if (easy_ == nullptr) {
       free(url);
       return false;
     }
@@ -124,7 +151,8 @@ class CurlRequest final : public HttpRequest {
               curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK;
     free(url);  // libcurl keeps its own copy
     if (!ok) return false;
-    return curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    return added_;
   }
 
   // Runs the transfer until the headers of the final response are in. False when no response
@@ -299,15 +327,17 @@ class CurlRequest final : public HttpRequest {
   void CollectDone() {
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
+      if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
       done_ = true;
       result_ = message->data.result;
       if (result_ == CURLE_OK) headers_done_ = true;
     }
   }
 
+  MultiHandle* const shared_multi_;
+  CURLM* const multi_;
   CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
+  bool added_ = false;
   std::chrono::milliseconds receive_limit_{0};
   Clock::time_point last_data_{};
   Clock::time_point transfer_end_{};
@@ -332,13 +362,17 @@ class CurlRequest final : public HttpRequest {
   CURLcode result_ = CURLE_OK;
 };
 
-// The settings of one internet session; every request gets its own curl handles.
+// The settings of one internet session and its multi handle, which keeps the connections of
+// its requests (one at a time) for the next.
 class CurlSession final : public HttpSession {
  public:
-  explicit CurlSession(const char* agent) {
+  CurlSession(const char* agent, MultiHandle* multi) : multi_(multi) {
     strncpy(agent_, agent, kAgentRoom - 1);
     agent_[kAgentRoom - 1] = '\0';
   }
+  ~CurlSession() override { multi_->Unref(); }
+  CurlSession(const CurlSession&) = delete;
+  CurlSession& operator=(const CurlSession&) = delete;
 
   void SetConnectTimeout(uint32_t milliseconds) override {
     connect_ms_ = milliseconds;
@@ -354,7 +388,7 @@ class CurlSession final : public HttpSession {
   }
 
   std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
-    auto request = std::make_unique<CurlRequest>();
+    auto request = std::make_unique<CurlRequest>(multi_);
     if (!request->Start(url, agent_, connect_ms_, receive_ms_, transfer_ms_)) {
       errno = EINVAL;
       return nullptr;
@@ -364,6 +398,7 @@ class CurlSession final : public HttpSession {
   }
 
  private:
+  MultiHandle* const multi_;
   char agent_[kAgentRoom];
   uint32_t connect_ms_ = 60000;
   uint32_t receive_ms_ = 60000;
@@ -377,8 +412,18 @@ std::unique_ptr<HttpSession> OpenCurlSession(const char* user_agent) {
     errno = ENOMEM;
     return nullptr;
   }
+  CURLM* multi = curl_multi_init();
+  MultiHandle* shared = nullptr;
+  if (multi != nullptr) {
+    shared = new (std::nothrow) MultiHandle(multi);
+    if (shared == nullptr) curl_multi_cleanup(multi);
+  }
+  if (shared == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
   errno = 0;
-  return std::make_unique<CurlSession>(user_agent);
+  return std::make_unique<CurlSession>(user_agent, shared);
 }
 
 }  // namespace posix

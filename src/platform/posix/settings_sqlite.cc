@@ -28,6 +28,15 @@ constexpr int kBusyRetries = 3;
 // library waits much longer than one busy timeout however many values it reads and writes.
 int64_t g_held_until_ms = 0;
 
+// Why the last operation of this thread could not use the database; empty after one that could.
+constexpr size_t kProblemRoom = 512;
+thread_local char t_problem[kProblemRoom];
+
+// A reason longer than the room is cut: the start of the path and the reason still tell.
+void SetProblem(const char* path, const char* why) {
+  if (snprintf(t_problem, sizeof(t_problem), "%s: %s", path, why) < 0) t_problem[0] = '\0';
+}
+
 int64_t NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -112,10 +121,18 @@ bool IsBusy(int rc) {
 class Key {
  public:
   Key() {
-    char path[kPathRoom];
-    if (!PrepareDatabasePath(path)) return;
-    if (sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    t_problem[0] = '\0';
+    if (!PrepareDatabasePath(path_)) {
+      if (!ConfigBase(path_)) {
+        SetProblem("settings store", "neither XDG_CONFIG_HOME nor HOME is set");
+      } else {
+        SetProblem(path_, "the folder of the settings store cannot be created");
+      }
+      return;
+    }
+    if (sqlite3_open_v2(path_, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
+      Fail();
       Close();
       return;
     }
@@ -126,13 +143,33 @@ class Key {
     if (IsBusy(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr))) {
       WaitedOut(db_, started);
     }
-    if (!Exec(kCreateTable)) Close();
+    if (!Exec(kCreateTable)) {
+      Fail();
+      Close();
+    }
   }
   ~Key() { Close(); }
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
 
   bool is_open() const { return db_ != nullptr; }
+
+  // Records why the database could not be used, unless a reason is recorded already.
+  void Fail() {
+    if (t_problem[0] != '\0') return;
+    if (StoreHeld()) {
+      SetProblem(path_, "held by another process for longer than the busy timeout");
+    } else {
+      SetProblem(path_, db_ != nullptr ? sqlite3_errmsg(db_) : "cannot be opened");
+    }
+  }
+
+  // The result of a statement's last step: true for done or a row; a failure is recorded.
+  bool Stepped(int rc) {
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    Fail();
+    return false;
+  }
 
   // Prepares sql; null on failure.
   sqlite3_stmt* Prepare(const char* sql) {
@@ -144,6 +181,7 @@ class Key {
       sqlite3_finalize(stmt);
       if (!IsBusy(rc) || WaitedOut(db_, started)) break;
     }
+    Fail();
     return nullptr;
   }
 
@@ -174,6 +212,7 @@ class Key {
   }
 
   sqlite3* db_ = nullptr;
+  char path_[kPathRoom] = {};
 };
 
 // errno is the pending system error of the library's log; the folder and database work of
@@ -190,6 +229,8 @@ class ErrnoKeeper {
 };
 
 }  // namespace
+
+const char* SqliteLastProblem() { return t_problem; }
 
 bool SqliteDatabasePath(char* out, uint32_t room) {
   if (room > 0) out[0] = '\0';
@@ -219,7 +260,7 @@ bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t
   sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
   sqlite3_bind_int(stmt, 3, static_cast<int>(type));
   sqlite3_bind_blob(stmt, 4, image, static_cast<int>(stored), SQLITE_STATIC);
-  bool ok = Key::Step(stmt) == SQLITE_DONE;
+  bool ok = key.Stepped(Key::Step(stmt));
   sqlite3_finalize(stmt);
   free(image);
   return ok;
@@ -234,7 +275,8 @@ bool SqliteQueryValue(const char* name, void* out, uint32_t* size) {
   sqlite3_bind_text(stmt, 1, kKeyName, -1, SQLITE_STATIC);
   sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
   bool ok = false;
-  if (Key::Step(stmt) == SQLITE_ROW) {
+  const int rc = Key::Step(stmt);
+  if (key.Stepped(rc) && rc == SQLITE_ROW) {
     const void* data = sqlite3_column_blob(stmt, 0);
     int n = sqlite3_column_bytes(stmt, 0);
     // Data larger than the caller's room fails the query, as ERROR_MORE_DATA does.
@@ -256,7 +298,8 @@ bool SqliteValueExists(const char* name) {
   if (stmt == nullptr) return false;
   sqlite3_bind_text(stmt, 1, kKeyName, -1, SQLITE_STATIC);
   sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
-  bool exists = Key::Step(stmt) == SQLITE_ROW;
+  const int rc = Key::Step(stmt);
+  bool exists = key.Stepped(rc) && rc == SQLITE_ROW;
   sqlite3_finalize(stmt);
   return exists;
 }

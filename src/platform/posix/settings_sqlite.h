@@ -29,6 +29,9 @@ bool SqliteSetValue(const char* name, ValueType type, const void* data, uint32_t
 bool SqliteQueryValue(const char* name, void* out, uint32_t* size);
 // True when the value exists, whatever its size.
 bool SqliteValueExists(const char* name);
+// Why the last operation of the calling thread could not use the database ("PATH: reason");
+// the empty text when it could, or when the value was merely missing.
+const char* SqliteLastProblem();
 // The path of the database file into out (room bytes), for messages; nothing is created.
 // False when neither variable is set or the path does not fit.
 bool SqliteDatabasePath(char* out, uint32_t room);

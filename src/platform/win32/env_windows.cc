@@ -5,6 +5,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <new>
+
 #include "platform/env.h"
 #include "platform/win32/win32_parts.h"
 
@@ -53,6 +55,37 @@ class WindowsSearch {
 
 // Windows: the C runtime's low-level files, GetEnvironmentVariableA("temp"), the registry and
 // WinINet.
+// A Win32 thread running fn(arg). Started and joined by the library's own calls, never while
+// the loader runs DllMain.
+class WindowsThread final : public Thread {
+ public:
+  WindowsThread(void (*fn)(void*), void* arg) : fn_(fn), arg_(arg) {}
+  ~WindowsThread() override { Join(); }
+
+  bool Start() {
+    handle_ = CreateThread(nullptr, 0, &WindowsThread::Body, this, 0, nullptr);
+    return handle_ != nullptr;
+  }
+
+  void Join() override {
+    if (handle_ == nullptr) return;
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  static DWORD WINAPI Body(void* self) {
+    WindowsThread* thread = static_cast<WindowsThread*>(self);
+    thread->fn_(thread->arg_);
+    return 0;
+  }
+
+  void (*const fn_)(void*);
+  void* const arg_;
+  HANDLE handle_ = nullptr;
+};
+
 class WindowsEnv final : public Env {
  public:
   uint32_t TempDirectory(char* out, uint32_t room) override {
@@ -121,9 +154,18 @@ class WindowsEnv final : public Env {
   }
 
   bool ValueExists(const char* name) override { return win32::RegistryValueExists(name); }
+  uint32_t SettingsProblem(char* out, uint32_t room) override {
+    return win32::RegistryProblem(out, room);
+  }
 
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override {
     return win32::OpenWinInetSession(user_agent);
+  }
+
+  std::unique_ptr<Thread> StartThread(void (*fn)(void*), void* arg) override {
+    std::unique_ptr<WindowsThread> thread(new (std::nothrow) WindowsThread(fn, arg));
+    if (thread == nullptr || !thread->Start()) return nullptr;
+    return thread;
   }
 };
 

@@ -15,6 +15,8 @@ std::unique_ptr<HttpSession> OpenWinInetSession(const char* user_agent);
 bool RegistrySetValue(const char* name, ValueType type, const void* data, uint32_t size);
 bool RegistryQueryValue(const char* name, void* out, uint32_t* size);
 bool RegistryValueExists(const char* name);
+// Why the last operation of this thread could not use the key (see Env::SettingsProblem).
+uint32_t RegistryProblem(char* out, uint32_t room);
 
 }  // namespace win32
 }  // namespace tnv
