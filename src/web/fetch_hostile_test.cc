@@ -40,7 +40,10 @@ class FetchHostileTest : public ::testing::Test {
 };
 
 std::string Redirect(const std::string& location) {
-  return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+  // The server closes every connection after its reply, and says so, so that no client keeps
+  // the connection for its next request.
+  return "HTTP/1.1 302 Found\r\nLocation: " + location +
+         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 TEST_F(FetchHostileTest, TricklingBodyEndsAtTheFetchLimitWithWhatArrived) {
@@ -112,7 +115,7 @@ TEST_F(FetchHostileTest, RedirectLoopEndsAfterTheLastAllowedHop) {
 TEST_F(FetchHostileTest, RedirectsUpToTheBoundAreFollowed) {
   std::vector<Reply> replies;
   for (uint32_t i = 0; i < kMaxRedirects; ++i) replies.push_back({Redirect("/next")});
-  replies.push_back({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nend"});
+  replies.push_back({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nend"});
   RawHttpServer server(replies);
   EXPECT_EQ(Body(Fetch(server.Url("/first"), 255)), "end");
   EXPECT_EQ(server.connections(), static_cast<int>(kMaxRedirects) + 1);
