@@ -14,9 +14,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "store/quote_record.h"
+#include "store/symbol_table.h"
 
 namespace tnv {
 namespace fuzz {
@@ -222,6 +224,48 @@ inline void CheckTerminated(const QuoteRecord& record) {
     FUZZ_CHECK(memchr(base + fields[i].offset, '\0', fields[i].width) != nullptr);
   }
 }
+
+// The table as a symbol list leaves it, kept to check what a reply did to it.
+class TableSnapshot {
+ public:
+  // Empties table, fills it from symbols and keeps its used records and the first free one.
+  TableSnapshot(CSymbolTable& table, const std::string& symbols) : table_(table) {
+    table.ClearTable();
+    table.ParseSymbolList(symbols.c_str());
+    while (used_ < table.Capacity() && table.SymbolLength(used_) > 0) ++used_;
+    const size_t bytes = static_cast<size_t>(used_ + 1) * sizeof(QuoteRecord);
+    before_.assign(table.Bytes(), table.Bytes() + bytes);
+  }
+
+  // After reply was applied: every field terminated within its width, every Symbol (and, with
+  // keep_reserved, every Reserved) unchanged, and a record whose symbol the reply never names
+  // (double quotes aside) left alone.
+  void CheckAfter(const std::string& reply, bool keep_reserved) const {
+    std::string unquoted(reply.c_str());
+    unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
+    const int32_t last = used_ < table_.Capacity() ? used_ + 1 : used_;
+    for (int32_t slot = 0; slot < last; ++slot) {
+      const QuoteRecord& record = table_.Record(slot);
+      const auto* now = reinterpret_cast<const unsigned char*>(&record);
+      const unsigned char* was = before_.data() + static_cast<size_t>(slot) * sizeof(record);
+      CheckTerminated(record);
+      FUZZ_CHECK(memcmp(now + offsetof(QuoteRecord, Symbol), was + offsetof(QuoteRecord, Symbol),
+                        sizeof(record.Symbol)) == 0);
+      if (keep_reserved) {
+        FUZZ_CHECK(memcmp(now + offsetof(QuoteRecord, Reserved),
+                          was + offsetof(QuoteRecord, Reserved), sizeof(record.Reserved)) == 0);
+      }
+      if (strstr(unquoted.c_str(), record.Symbol) == nullptr || record.Symbol[0] == '\0') {
+        FUZZ_CHECK(memcmp(now, was, sizeof(record)) == 0);
+      }
+    }
+  }
+
+ private:
+  CSymbolTable& table_;
+  int32_t used_ = 0;
+  std::vector<unsigned char> before_;
+};
 
 }  // namespace fuzz
 }  // namespace tnv

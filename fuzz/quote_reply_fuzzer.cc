@@ -29,32 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string symbols = input.Line();
   const std::string reply = input.Rest();
 
-  tnv::CSymbolTable& table = *g_table;
-  table.ClearTable();
-  table.ParseSymbolList(symbols.c_str());
-  int32_t used = 0;
-  while (used < table.Capacity() && table.SymbolLength(used) > 0) ++used;
-  const size_t used_bytes = static_cast<size_t>(used + 1) * sizeof(tnv::QuoteRecord);
-  std::vector<unsigned char> before(table.Bytes(), table.Bytes() + used_bytes);
-
-  tnv::ParseQuoteReply(table, url.c_str(), reply.c_str());
-
-  // Double quotes are never part of a value.
-  std::string unquoted(reply.c_str());
-  unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
-  const int32_t last = used < table.Capacity() ? used + 1 : used;
-  for (int32_t slot = 0; slot < last; ++slot) {
-    const tnv::QuoteRecord& record = table.Record(slot);
-    const auto* now = reinterpret_cast<const unsigned char*>(&record);
-    const unsigned char* was = before.data() + static_cast<size_t>(slot) * sizeof(record);
-    tnv::fuzz::CheckTerminated(record);
-    FUZZ_CHECK(memcmp(now + offsetof(tnv::QuoteRecord, Symbol), was, sizeof(record.Symbol)) == 0);
-    FUZZ_CHECK(memcmp(now + offsetof(tnv::QuoteRecord, Reserved),
-                      was + offsetof(tnv::QuoteRecord, Reserved), sizeof(record.Reserved)) == 0);
-    // A record whose symbol the reply never mentions is left alone.
-    if (strstr(unquoted.c_str(), record.Symbol) == nullptr || record.Symbol[0] == '\0') {
-      FUZZ_CHECK(memcmp(now, was, sizeof(record)) == 0);
-    }
-  }
+  const tnv::fuzz::TableSnapshot snapshot(*g_table, symbols);
+  tnv::ParseQuoteReply(*g_table, url.c_str(), reply.c_str());
+  snapshot.CheckAfter(reply, true);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "serve/gateway/quote_text.h"
 #include "serve/market_data.h"
 #include "serve/quote_request.h"
 
@@ -24,10 +25,10 @@ std::string QuoteLine(const Security* security, const std::string& requested_sym
 std::string QuoteReply(const MarketData& data, const QuoteRequest& request);
 
 // Text forms shared with the other pages of the server.
-std::string UsDate(int32_t date);          // 12/11/2026
+using gateway::UsDate;                     // 12/11/2026
 std::string ShortDate(int32_t date);       // Dec 11
 std::string IsoDate(int32_t date);         // 2026-12-11
-std::string TradeTime(int32_t minutes);    // 4:00pm
+using gateway::TradeTime;                  // 4:00pm
 std::string Price(double value);           // 25.10
 std::string Signed(double value);          // +0.23
 std::string Abbreviated(double value);     // 2.31T, 145.2B, 12.3M

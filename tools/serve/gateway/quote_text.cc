@@ -32,6 +32,8 @@ std::string Signed(std::optional<double> value, int decimals, size_t max_chars) 
   return kNotAvailable;
 }
 
+}  // namespace
+
 std::string UsDate(int32_t date) {
   return std::to_string(date / 100 % 100) + "/" + std::to_string(date % 100) + "/" +
          std::to_string(date / 10000);
@@ -44,8 +46,6 @@ std::string TradeTime(int32_t minutes) {
            hour < 12 ? "am" : "pm");
   return text;
 }
-
-}  // namespace
 
 std::string FitNumber(std::optional<double> value, int decimals, size_t max_chars) {
   if (!value || !std::isfinite(*value)) return kNotAvailable;

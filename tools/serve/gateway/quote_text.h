@@ -4,6 +4,7 @@
 #ifndef TNV_TOOLS_SERVE_GATEWAY_QUOTE_TEXT_H_
 #define TNV_TOOLS_SERVE_GATEWAY_QUOTE_TEXT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,11 @@ extern const char kNotAvailable[];  // "N/A"
 // the columns the legacy service quoted (texts, dates, times, ranges). "N/A" for a tag the
 // quote cannot fill.
 std::string QuoteTagText(const Quote& quote, const std::string& tag, size_t max_chars, bool* quoted);
+
+// The quote service's forms of a date (yyyymmdd as 12/11/2026) and of a time of day (minutes
+// since midnight as 4:00pm).
+std::string UsDate(int32_t date);
+std::string TradeTime(int32_t minutes);
 
 // value with decimals places (fewer when it does not fit max_chars; "N/A" when even none
 // fit). decimals -1: 2, or 4 below 1.

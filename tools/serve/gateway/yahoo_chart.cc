@@ -91,18 +91,32 @@ int DecimalsOf(const Json& meta) {
   return hint && *hint >= 0 && *hint <= 6 ? static_cast<int>(*hint) : -1;
 }
 
+// The chart of symbol in body: its first result and that result's meta, or null with the
+// outcome and error set.
+const Json* ChartMeta(const std::string& body, const std::string& symbol, Json* doc,
+                      const Json** result, Outcome* outcome, std::string* error) {
+  if (!ParseJson(body, doc)) {
+    *error = "malformed JSON";
+    return nullptr;
+  }
+  *result = FirstResult(*doc, outcome, error);
+  if (*result == nullptr) return nullptr;
+  return MetaOf(**result, symbol, outcome, error);
+}
+
+// The exchange's offset from UTC in seconds; 0 when missing or not within a day.
+int64_t GmtOffset(const Json& meta) {
+  int64_t offset = IntegerField(meta, "gmtoffset", kStrict).value_or(0);
+  return offset <= -86400 || offset >= 86400 ? 0 : offset;
+}
+
 }  // namespace
 
 SymbolQuote ParseYahooChartQuote(const std::string& body, const std::string& symbol) {
   SymbolQuote out;
   Json doc;
-  if (!ParseJson(body, &doc)) {
-    out.error = "malformed JSON";
-    return out;
-  }
-  const Json* result = FirstResult(doc, &out.outcome, &out.error);
-  if (result == nullptr) return out;
-  const Json* meta = MetaOf(*result, symbol, &out.outcome, &out.error);
+  const Json* result = nullptr;
+  const Json* meta = ChartMeta(body, symbol, &doc, &result, &out.outcome, &out.error);
   if (meta == nullptr) return out;
   Quote& q = out.quote;
   q.price = NumberField(*meta, "regularMarketPrice", kStrict);
@@ -129,8 +143,7 @@ SymbolQuote ParseYahooChartQuote(const std::string& body, const std::string& sym
   q.name = TextField(*meta, "longName");
   if (q.name.empty()) q.name = TextField(*meta, "shortName");
   q.market_time = IntegerField(*meta, "regularMarketTime", kStrict).value_or(0);
-  int64_t offset = IntegerField(*meta, "gmtoffset", kStrict).value_or(0);
-  if (offset <= -86400 || offset >= 86400) offset = 0;
+  const int64_t offset = GmtOffset(*meta);
   if (q.market_time > 0) {
     int64_t local = q.market_time + offset;
     q.trade_date = DateOfUnix(local);
@@ -145,16 +158,10 @@ HistoryReply ParseYahooChartHistory(const std::string& body, const std::string& 
   HistoryReply out;
   out.outcome = Outcome::kBadReply;
   Json doc;
-  if (!ParseJson(body, &doc)) {
-    out.error = "malformed JSON";
-    return out;
-  }
-  const Json* result = FirstResult(doc, &out.outcome, &out.error);
-  if (result == nullptr) return out;
-  const Json* meta = MetaOf(*result, symbol, &out.outcome, &out.error);
+  const Json* result = nullptr;
+  const Json* meta = ChartMeta(body, symbol, &doc, &result, &out.outcome, &out.error);
   if (meta == nullptr) return out;
-  int64_t offset = IntegerField(*meta, "gmtoffset", kStrict).value_or(0);
-  if (offset <= -86400 || offset >= 86400) offset = 0;
+  const int64_t offset = GmtOffset(*meta);
   out.history.decimals = DecimalsOf(*meta);
   const Json* stamps = Member(*result, "timestamp");
   if (stamps != nullptr && !stamps->is_array() && !stamps->is_null()) {
