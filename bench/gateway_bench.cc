@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "serve/gateway/testing/fake_upstream.h"
+#include "fake_upstream/fake_upstream.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_env.h"
-#include "support/buffer_sizes.h"
+#include "wire/buffer_sizes.h"
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"

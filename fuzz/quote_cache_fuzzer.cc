@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_env.h"
-#include "store/quote_record.h"
+#include "wire/quote_record.h"
 #include "store/symbol_table.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "fuzz_env.h"
-#include "serve/data_loader.h"
-#include "serve/field_parsers.h"
-#include "serve/history_request.h"
-#include "serve/local_protocol.h"
-#include "serve/market_data.h"
-#include "serve/quote_reply.h"
-#include "serve/quote_request.h"
-#include "serve/simulator.h"
-#include "serve/vendor_pages.h"
+#include "server/data/data_loader.h"
+#include "server/data/field_parsers.h"
+#include "server/data/history_request.h"
+#include "server/data/local_protocol.h"
+#include "server/data/market_data.h"
+#include "server/data/quote_reply.h"
+#include "server/data/quote_request.h"
+#include "server/data/simulator.h"
+#include "server/data/vendor_pages.h"
 
 namespace {
 

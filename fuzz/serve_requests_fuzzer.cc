@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "fuzz_env.h"
-#include "serve/data_loader.h"
-#include "serve/history_request.h"
-#include "serve/market_data.h"
-#include "serve/query_string.h"
-#include "serve/quote_reply.h"
-#include "serve/quote_request.h"
-#include "serve/settings_reply.h"
-#include "serve/vendor_pages.h"
-#include "support/scrambler.h"
+#include "server/data/data_loader.h"
+#include "server/data/history_request.h"
+#include "server/data/market_data.h"
+#include "server/http/query_string.h"
+#include "server/data/quote_reply.h"
+#include "server/data/quote_request.h"
+#include "server/data/settings_reply.h"
+#include "server/data/vendor_pages.h"
+#include "wire/scrambler.h"
 
 namespace {
 

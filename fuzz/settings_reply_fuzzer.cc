@@ -9,8 +9,8 @@
 #include "feeds/local_feed.h"
 #include "fuzz_env.h"
 #include "store/symbol_table.h"
-#include "support/settings_record.h"
-#include "support/settings_reply_fields.h"
+#include "wire/settings_record.h"
+#include "wire/settings_reply_fields.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ build=${TNV_BUILD_DIR:-$root/build}
 bash "$root/.ci/install-deps" --native
 cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DTNV_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build/release" -j"$(nproc)" --target tnv
-tnv="$build/release/tools/tnv"
+tnv="$build/release/cli/tnv"
 
 . "$root/tests/helpers/isolate.sh"
 isolate tnv-demo

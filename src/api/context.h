@@ -6,7 +6,7 @@
 #define TNV_API_CONTEXT_H_
 
 #include "support/log.h"
-#include "support/settings_record.h"
+#include "wire/settings_record.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"
 #include "web/temp_cache.h"

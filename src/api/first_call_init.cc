@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "api/globals.h"
-#include "support/settings_record.h"
+#include "wire/settings_record.h"
 #include "api/settings_reply.h"
 
 namespace tnv {

@@ -8,7 +8,7 @@
 #include "api/globals.h"
 #include "platform/env.h"
 #include "helpers/fresh_settings.h"
-#include "support/settings_record.h"
+#include "wire/settings_record.h"
 
 namespace tnv {
 namespace {

@@ -5,9 +5,9 @@
 #include "api/context.h"
 #include "feeds/local_feed.h"
 #include "store/symbol_table.h"
-#include "support/scrambler.h"
-#include "support/settings_record.h"
-#include "support/settings_reply_fields.h"
+#include "wire/scrambler.h"
+#include "wire/settings_record.h"
+#include "wire/settings_reply_fields.h"
 #include "support/tab_fields.h"
 
 namespace tnv {

@@ -10,8 +10,8 @@
 #include "platform/env.h"
 #include "store/symbol_table.h"
 #include "helpers/fresh_settings.h"
-#include "support/scrambler.h"
-#include "support/settings_record.h"
+#include "wire/scrambler.h"
+#include "wire/settings_record.h"
 
 namespace tnv {
 namespace {

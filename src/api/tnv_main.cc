@@ -10,7 +10,7 @@
 #include "api/globals.h"
 #include "feeds/local_feed.h"
 #include "feeds/quote_feed.h"
-#include "store/quote_record.h"
+#include "wire/quote_record.h"
 #include "store/symbol_table.h"
 #include "api/settings_reply.h"
 #include "web/historical_price.h"

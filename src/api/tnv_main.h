@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "support/buffer_sizes.h"
+#include "wire/buffer_sizes.h"
 
 #if defined(_WIN32)
 #define TNV_CALL __stdcall

@@ -5,7 +5,7 @@
 
 #include "feeds/column_spans.h"
 #include "feeds/reply_parser.h"
-#include "store/quote_record.h"
+#include "wire/quote_record.h"
 #include "store/symbol_table.h"
 #include "web/fetch.h"
 

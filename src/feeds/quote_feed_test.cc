@@ -8,7 +8,7 @@
 #include "platform/env.h"
 #include "store/symbol_table.h"
 #include "support/log.h"
-#include "support/scrambler.h"
+#include "wire/scrambler.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"
 #include "helpers/fresh_settings.h"

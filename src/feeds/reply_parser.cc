@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "feeds/column_spans.h"
-#include "feeds/quote_tags.h"
+#include "wire/quote_tags.h"
 #include "support/csv_columns.h"
-#include "store/quote_record.h"
+#include "wire/quote_record.h"
 #include "store/symbol_table.h"
 
 namespace tnv {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "store/quote_record.h"
+#include "wire/quote_record.h"
 #include "store/symbol_table.h"
 
 namespace tnv {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "wire/value_type.h"
+
 namespace tnv {
 
 // The path separator of the platform: a backslash on Windows, a slash elsewhere.
@@ -92,9 +94,6 @@ class Thread {
   virtual ~Thread() = default;
   virtual void Join() = 0;
 };
-
-// Value types of the settings store, numbered as the registry numbers them.
-enum ValueType : uint32_t { kValueString = 1, kValueBinary = 3 };
 
 class Env {
  public:

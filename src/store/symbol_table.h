@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "store/quote_record.h"
+#include "wire/quote_record.h"
 
 namespace tnv {
 

@@ -6,7 +6,7 @@
 
 #include "platform/env.h"
 #include "support/log.h"
-#include "support/scrambler.h"
+#include "wire/scrambler.h"
 
 namespace tnv {
 

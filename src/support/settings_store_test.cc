@@ -9,8 +9,8 @@
 #include "support/settings_store.h"
 
 #include "platform/env.h"
-#include "support/scrambler.h"
-#include "support/settings_record.h"
+#include "wire/scrambler.h"
+#include "wire/settings_record.h"
 #include "helpers/fresh_settings.h"
 
 namespace tnv {

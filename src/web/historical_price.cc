@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "support/buffer_sizes.h"
+#include "wire/buffer_sizes.h"
 #include "support/csv_columns.h"
 #include "support/settings_store.h"
 #include "web/cache_file.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/replace_file.h"
-#include "support/buffer_sizes.h"
+#include "wire/buffer_sizes.h"
 #include "web/cache_file.h"
 #include "web/fetch.h"
 #include "web/temp_cache.h"

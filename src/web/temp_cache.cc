@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/env.h"
-#include "support/scrambler.h"
+#include "wire/scrambler.h"
 
 namespace tnv {
 

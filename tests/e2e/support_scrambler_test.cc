@@ -9,7 +9,7 @@
 #include "helpers/scramble_vectors.h"
 #include "helpers/store_access.h"
 #include "helpers/support_setup.h"
-#include "support/scrambler.h"
+#include "wire/scrambler.h"
 
 namespace {
 

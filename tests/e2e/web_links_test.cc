@@ -7,7 +7,7 @@
 #endif
 
 #include "helpers/web_setup.h"
-#include "support/scrambler.h"
+#include "wire/scrambler.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/scrambler.h"
+#include "wire/scrambler.h"
 
 namespace e2e {
 

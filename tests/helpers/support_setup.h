@@ -14,8 +14,8 @@
 #endif
 
 #include "helpers/store_access.h"
-#include "support/scrambler.h"
-#include "support/settings_record.h"
+#include "wire/scrambler.h"
+#include "wire/settings_record.h"
 
 namespace e2e {
 

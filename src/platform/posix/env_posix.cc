@@ -14,7 +14,7 @@
 
 #include "platform/env.h"
 #include "platform/posix/posix_parts.h"
-#include "platform/posix/settings_sqlite.h"
+#include "wire/settings_sqlite.h"
 
 namespace tnv {
 

@@ -1,0 +1,127 @@
+// tnv quote SYM... [--fields LIST] [--csv|--json]: function 1 refreshes the symbols, then
+// functions 2 to 42 read the chosen fields, one call per cell.
+#include <cstdio>
+#include <memory>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/library.h"
+#include "cli/quote_fields.h"
+#include "cli/table_output.h"
+
+namespace tnvcli {
+
+namespace {
+
+// The field list and the exit statuses, below the options in the help.
+std::string Footer() {
+  std::string text =
+      "Refreshes the quotes of the symbols through the library (function 1) and prints the\n"
+      "chosen fields of each (functions 2 to 42).\n\nFields:";
+  size_t line = text.size();
+  for (const QuoteField& f : AllQuoteFields()) {
+    std::string item = " " + std::string(f.name) + " " + std::to_string(f.number) +
+                       (f.number == AllQuoteFields().back().number ? "." : ",");
+    if (line + item.size() > 90) {
+      text += "\n";
+      line = 0;
+      item.erase(0, 1);
+    }
+    text += item;
+    line += item.size();
+  }
+  return text +
+         "\n\nExit status: 0 all quoted, 1 a symbol has no quote, 2 bad arguments, "
+         "3 service unreachable.";
+}
+
+constexpr size_t kMaxSymbolLength = 11;
+
+// A value as shown: without the line end that the library keeps at the end of the last
+// column of a reply line, and without the blanks around the "-" of the day's range.
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// "A,B" and the like would name several symbols, or none, in the refresh's list.
+std::string CheckSymbol(const std::string& symbol) {
+  if (symbol.empty() || symbol.size() > kMaxSymbolLength ||
+      symbol.find_first_of(" \t\r\n+,;") != std::string::npos) {
+    return "\"" + symbol + "\" is not a symbol of 1 to 11 characters";
+  }
+  return "";
+}
+
+std::string CheckFieldList(const std::string& list) {
+  std::vector<QuoteField> fields;
+  std::string error;
+  return ParseFieldList(list, &fields, &error) ? "" : error;
+}
+
+struct QuoteArgs {
+  std::vector<std::string> symbols;
+  std::string fields = kDefaultFields;
+  bool csv = false;
+  bool json = false;
+};
+
+int Run(const QuoteArgs& args) {
+  if (args.symbols.empty()) throw UsageError("no symbol given");
+  std::vector<QuoteField> fields;
+  std::string error;
+  if (!ParseFieldList(args.fields, &fields, &error)) throw UsageError(error);
+  std::string list;
+  for (const std::string& symbol : args.symbols) list += (list.empty() ? "" : ",") + symbol;
+
+  Call(1, list);
+  Row header = {"Symbol"};
+  for (const QuoteField& f : fields) header.push_back(f.name);
+  std::vector<Row> rows;
+  std::vector<std::string> unknown;
+  for (const std::string& symbol : args.symbols) {
+    std::string last = WithoutLineEnd(Call(2, symbol).text);
+    if (last.empty() || last == "N/A") unknown.push_back(symbol);
+    Row row = {symbol};
+    for (const QuoteField& f : fields) row.push_back(WithoutLineEnd(Call(f.number, symbol).text));
+    rows.push_back(row);
+  }
+  // The last message stays once any connection failed (the settings service, say): it
+  // explains the outcome only when no quote came at all.
+  if (unknown.size() == args.symbols.size() && LastMessage() == kUnreachable) {
+    fprintf(stderr, "tnv quote: %s\n", kUnreachable);
+    return kExitUnreachable;
+  }
+  PrintTable(header, rows,
+             args.csv    ? TableFormat::kCsv
+             : args.json ? TableFormat::kJson
+                         : TableFormat::kAligned);
+  for (const std::string& symbol : unknown) {
+    fprintf(stderr, "tnv quote: no quote for %s (unknown symbol?)\n", symbol.c_str());
+  }
+  return unknown.empty() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+Command AddQuoteCommand(CLI::App* tnv) {
+  auto args = std::make_shared<QuoteArgs>();
+  CLI::App* quote = tnv->add_subcommand("quote", "refresh and print quotes");
+  quote->footer(Footer());
+  quote->add_option("SYMBOL", args->symbols, "the symbols, of 1 to 11 characters each")
+      ->check(CLI::Validator(CheckSymbol, ""));
+  quote->add_option("--fields", args->fields, "comma-separated field names or numbers 2-42, or all")
+      ->capture_default_str()
+      ->type_name("LIST")
+      ->check(CLI::Validator(CheckFieldList, ""));
+  CLI::Option* csv = quote->add_flag("--csv", args->csv, "print CSV instead of an aligned table");
+  CLI::Option* json = quote->add_flag("--json", args->json, "print a JSON array of objects");
+  csv->excludes(json);
+  json->excludes(csv);
+  return {quote, [args]() { return Run(*args); }};
+}
+
+}  // namespace tnvcli

@@ -1,0 +1,225 @@
+#include "server/gateway/quote_store.h"
+
+#include <errno.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "server/gateway/json_fields.h"
+
+namespace gateway {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr char kSchema[] =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS quotes(symbol TEXT PRIMARY KEY, source TEXT NOT NULL, "
+    "fetched_ms INTEGER NOT NULL, quote TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS histories(symbol TEXT NOT NULL, first_day INTEGER NOT NULL, "
+    "last_day INTEGER NOT NULL, source TEXT NOT NULL, fetched_ms INTEGER NOT NULL, "
+    "csv TEXT NOT NULL, PRIMARY KEY(symbol, first_day, last_day));";
+constexpr char kPutQuote[] =
+    "INSERT OR REPLACE INTO quotes(symbol, source, fetched_ms, quote) VALUES(?1, ?2, ?3, ?4)";
+constexpr char kAllQuotes[] = "SELECT symbol, source, fetched_ms, quote FROM quotes";
+constexpr char kPutHistory[] =
+    "INSERT OR REPLACE INTO histories(symbol, first_day, last_day, source, fetched_ms, csv) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr char kGetHistory[] =
+    "SELECT source, fetched_ms, csv FROM histories WHERE symbol = ?1 AND first_day = ?2 AND "
+    "last_day = ?3";
+constexpr char kForgetHistories[] = "DELETE FROM histories WHERE fetched_ms < ?1";
+
+// Creates every missing folder of path's parent, mode 0700.
+bool MakeParents(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// One prepared statement, finalized on the way out.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  void Text(int i, const std::string& s) {
+    sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  }
+  void Int(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  int Step() { return sqlite3_step(stmt_); }
+  std::string ColumnText(int i) {
+    const unsigned char* t = sqlite3_column_text(stmt_, i);
+    return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t),
+                                                      sqlite3_column_bytes(stmt_, i));
+  }
+  int64_t ColumnInt(int i) { return sqlite3_column_int64(stmt_, i); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void PutNumber(Json& j, const char* key, const std::optional<double>& v) {
+  if (v) j[key] = *v;
+}
+
+}  // namespace
+
+std::string DefaultCachePath() {
+  const char* cache = getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] != '\0') return std::string(cache) + "/Tarnavo3/gateway.sqlite3";
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.cache/Tarnavo3/gateway.sqlite3";
+  return "";
+}
+
+std::string QuoteToJson(const Quote& q) {
+  Json j = Json::object();
+  PutNumber(j, "price", q.price);
+  PutNumber(j, "prev_close", q.prev_close);
+  PutNumber(j, "open", q.open);
+  PutNumber(j, "day_high", q.day_high);
+  PutNumber(j, "day_low", q.day_low);
+  PutNumber(j, "year_high", q.year_high);
+  PutNumber(j, "year_low", q.year_low);
+  PutNumber(j, "volume", q.volume);
+  PutNumber(j, "avg_volume", q.avg_volume);
+  j["currency"] = q.currency;
+  j["exchange"] = q.exchange;
+  j["name"] = q.name;
+  j["market_time"] = q.market_time;
+  j["trade_date"] = q.trade_date;
+  j["trade_minutes"] = q.trade_minutes;
+  j["decimals"] = q.decimals;
+  // Texts from a service may hold invalid UTF-8; they are kept byte for byte.
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool QuoteFromJson(const std::string& text, Quote* q) {
+  Json j;
+  if (!ParseJson(text, &j) || !j.is_object()) return false;
+  *q = Quote();
+  q->price = NumberField(j, "price", false);
+  q->prev_close = NumberField(j, "prev_close", false);
+  q->open = NumberField(j, "open", false);
+  q->day_high = NumberField(j, "day_high", false);
+  q->day_low = NumberField(j, "day_low", false);
+  q->year_high = NumberField(j, "year_high", false);
+  q->year_low = NumberField(j, "year_low", false);
+  q->volume = NumberField(j, "volume", false);
+  q->avg_volume = NumberField(j, "avg_volume", false);
+  q->currency = TextField(j, "currency");
+  q->exchange = TextField(j, "exchange");
+  q->name = TextField(j, "name");
+  q->market_time = IntegerField(j, "market_time", false).value_or(0);
+  q->trade_date = static_cast<int32_t>(IntegerField(j, "trade_date", false).value_or(0));
+  q->trade_minutes = static_cast<int32_t>(IntegerField(j, "trade_minutes", false).value_or(-1));
+  q->decimals = static_cast<int>(IntegerField(j, "decimals", false).value_or(-1));
+  return q->price.has_value();
+}
+
+QuoteStore::~QuoteStore() {
+  if (db_ != nullptr) sqlite3_close(db_);
+}
+
+bool QuoteStore::Open(const std::string& path, std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (path != ":memory:" && !MakeParents(path)) {
+    *error = "cannot create the folder of " + path;
+    return false;
+  }
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    *error = "cannot open " + path + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : "no memory");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  char* message = nullptr;
+  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    *error = "cannot use " + path + ": " + (message != nullptr ? message : "?");
+    sqlite3_free(message);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool QuoteStore::PutQuote(const StoredQuote& quote) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) return false;
+  Statement s(db_, kPutQuote);
+  if (!s.ok()) return false;
+  s.Text(1, quote.symbol);
+  s.Text(2, quote.source);
+  s.Int(3, quote.fetched_ms);
+  s.Text(4, QuoteToJson(quote.quote));
+  return s.Step() == SQLITE_DONE;
+}
+
+void QuoteStore::ForEachQuote(const std::function<void(const StoredQuote&)>& fn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) return;
+  Statement s(db_, kAllQuotes);
+  if (!s.ok()) return;
+  while (s.Step() == SQLITE_ROW) {
+    StoredQuote q;
+    q.symbol = s.ColumnText(0);
+    q.source = s.ColumnText(1);
+    q.fetched_ms = s.ColumnInt(2);
+    if (QuoteFromJson(s.ColumnText(3), &q.quote)) fn(q);
+  }
+}
+
+bool QuoteStore::PutHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
+                            const StoredHistory& history) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) return false;
+  Statement s(db_, kPutHistory);
+  if (!s.ok()) return false;
+  s.Text(1, symbol);
+  s.Int(2, first_day);
+  s.Int(3, last_day);
+  s.Text(4, history.source);
+  s.Int(5, history.fetched_ms);
+  s.Text(6, history.csv);
+  return s.Step() == SQLITE_DONE;
+}
+
+bool QuoteStore::GetHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
+                            StoredHistory* history) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) return false;
+  Statement s(db_, kGetHistory);
+  if (!s.ok()) return false;
+  s.Text(1, symbol);
+  s.Int(2, first_day);
+  s.Int(3, last_day);
+  if (s.Step() != SQLITE_ROW) return false;
+  history->source = s.ColumnText(0);
+  history->fetched_ms = s.ColumnInt(1);
+  history->csv = s.ColumnText(2);
+  return true;
+}
+
+void QuoteStore::ForgetHistoriesBefore(int64_t cutoff_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) return;
+  Statement s(db_, kForgetHistories);
+  if (!s.ok()) return;
+  s.Int(1, cutoff_ms);
+  s.Step();
+}
+
+}  // namespace gateway

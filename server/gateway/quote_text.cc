@@ -1,0 +1,144 @@
+#include "server/gateway/quote_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "wire/quote_dates.h"
+
+namespace gateway {
+
+using tnv::TradeTime;
+using tnv::UsDate;
+
+const char kNotAvailable[] = "N/A";
+
+namespace {
+
+constexpr int kMaxDecimals = 6;
+
+std::string Fit(const std::string& text, size_t max_chars) {
+  return text.size() <= max_chars ? text : kNotAvailable;
+}
+
+int DefaultDecimals(double value, int decimals) {
+  if (decimals >= 0) return decimals > kMaxDecimals ? kMaxDecimals : decimals;
+  return std::fabs(value) < 1 ? 4 : 2;
+}
+
+std::string Signed(std::optional<double> value, int decimals, size_t max_chars) {
+  if (!value) return kNotAvailable;
+  for (int d = DefaultDecimals(*value, decimals); d >= 0; --d) {
+    char text[64];
+    snprintf(text, sizeof(text), "%+.*f", d, *value);
+    std::string s = text;
+    if (s.find_first_not_of("-+0.") == std::string::npos) s[0] = '+';  // no "-0.00"
+    if (s.size() <= max_chars) return s;
+  }
+  return kNotAvailable;
+}
+
+}  // namespace
+
+std::string FitNumber(std::optional<double> value, int decimals, size_t max_chars) {
+  if (!value || !std::isfinite(*value)) return kNotAvailable;
+  for (int d = DefaultDecimals(*value, decimals); d >= 0; --d) {
+    char text[64];
+    int n = snprintf(text, sizeof(text), "%.*f", d, *value);
+    if (n > 0 && static_cast<size_t>(n) < sizeof(text) && static_cast<size_t>(n) <= max_chars) {
+      std::string s = text;
+      if (s.find_first_not_of("-0.") == std::string::npos) s.erase(0, s[0] == '-' ? 1 : 0);
+      return s;
+    }
+  }
+  return kNotAvailable;
+}
+
+std::string FitCount(std::optional<double> value, size_t max_chars) {
+  if (!value || !std::isfinite(*value) || *value < 0 || *value >= 1e18) return kNotAvailable;
+  char text[64];
+  snprintf(text, sizeof(text), "%.0f", std::floor(*value));
+  if (std::string(text).size() <= max_chars) return text;
+  const struct {
+    double scale;
+    char mark;
+  } kScales[] = {{1e12, 'T'}, {1e9, 'B'}, {1e6, 'M'}, {1e3, 'K'}};
+  for (const auto& s : kScales) {
+    if (*value < s.scale) continue;
+    for (int d = 2; d >= 0; --d) {
+      snprintf(text, sizeof(text), "%.*f%c", d, *value / s.scale, s.mark);
+      if (std::string(text).size() <= max_chars) return text;
+    }
+    break;
+  }
+  return kNotAvailable;
+}
+
+std::string PlainText(const std::string& text, size_t max_chars) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && out.size() < max_chars;) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned code = c;
+    size_t length = 1;
+    if (c >= 0x80) {
+      length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      bool ok = length > 0 && i + length <= text.size();
+      code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+      for (size_t k = 1; ok && k < length; ++k) {
+        unsigned char t = static_cast<unsigned char>(text[i + k]);
+        ok = (t & 0xC0) == 0x80;
+        code = (code << 6) | (t & 0x3F);
+      }
+      if (!ok) {
+        code = '?';
+        length = 1;
+      }
+    }
+    i += length;
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == '"') continue;
+    out += code <= 0xFF ? static_cast<char>(code) : '?';
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string QuoteTagText(const Quote& q, const std::string& tag, size_t max_chars, bool* quoted) {
+  *quoted = false;
+  int d = q.decimals;
+  if (tag == "l1" || tag == "l9") return FitNumber(q.price, d, max_chars);
+  if (tag == "p") return FitNumber(q.prev_close, d, max_chars);
+  if (tag == "o0") return FitNumber(q.open, d, max_chars);
+  if (tag == "k") return FitNumber(q.year_high, d, max_chars);
+  if (tag == "j0") return FitNumber(q.year_low, d, max_chars);
+  if (tag == "v") return FitCount(q.volume, max_chars);
+  if (tag == "a2") return FitCount(q.avg_volume, max_chars);
+  if (tag == "c1" || tag == "c6") {
+    if (!q.price || !q.prev_close) return kNotAvailable;
+    return Signed(*q.price - *q.prev_close, d, max_chars);
+  }
+  if (tag == "m0" || tag == "m2") {
+    if (!q.day_low || !q.day_high) return kNotAvailable;
+    // Each part fills a field of its own in the library, so each is fitted to that field.
+    size_t part = max_chars > 3 ? (max_chars - 3) / 2 : 0;
+    std::string low = FitNumber(q.day_low, d, part), high = FitNumber(q.day_high, d, part);
+    if (low == kNotAvailable || high == kNotAvailable) return kNotAvailable;
+    *quoted = true;
+    return low + " - " + high;
+  }
+  std::string text;
+  if (tag == "c4") {
+    text = PlainText(q.currency, max_chars);
+  } else if (tag == "x") {
+    text = PlainText(q.exchange, max_chars);
+  } else if (tag == "n") {
+    text = PlainText(q.name, max_chars);
+  } else if (tag == "d1" && q.trade_date != 0) {
+    text = Fit(UsDate(q.trade_date), max_chars);
+  } else if ((tag == "t1" || tag == "t5") && q.trade_minutes >= 0) {
+    text = Fit(TradeTime(q.trade_minutes), max_chars);
+  }
+  if (text.empty() || text == kNotAvailable) return kNotAvailable;
+  *quoted = true;
+  return text;
+}
+
+}  // namespace gateway

@@ -1,0 +1,100 @@
+#include "server/gateway/quote_text.h"
+
+#include <gtest/gtest.h>
+
+namespace gateway {
+namespace {
+
+Quote Sample() {
+  Quote q;
+  q.price = 447.62;
+  q.prev_close = 445.01;
+  q.open = 442.3;
+  q.day_high = 449.1;
+  q.day_low = 441.5;
+  q.year_high = 468.35;
+  q.year_low = 344.79;
+  q.volume = 21587300;
+  q.currency = "USD";
+  q.exchange = "NasdaqGS";
+  q.name = "Microsoft Corporation";
+  q.trade_date = 20251211;
+  q.trade_minutes = 16 * 60;
+  q.decimals = 2;
+  return q;
+}
+
+// max_chars are those of the library's fields (width - 1).
+TEST(QuoteTextTest, TagsOfAQuote) {
+  struct Case {
+    const char* tag;
+    size_t max_chars;
+    const char* text;
+    bool quoted;
+  } cases[] = {
+      {"l1", 9, "447.62", false},   {"l9", 9, "447.62", false},  {"p", 9, "445.01", false},
+      {"o0", 11, "442.30", false},  {"c1", 9, "+2.61", false},   {"c6", 9, "+2.61", false},
+      {"m2", 19, "441.50 - 449.10", true},                        {"k", 9, "468.35", false},
+      {"j0", 9, "344.79", false},   {"v", 9, "21587300", false}, {"c4", 5, "USD", true},
+      {"x", 9, "NasdaqGS", true},   {"n", 19, "Microsoft Corporati", true},
+      {"d1", 11, "12/11/2025", true}, {"t1", 9, "4:00pm", true},
+      {"a2", 11, "N/A", false},     {"b", 9, "N/A", false},      {"j1", 11, "N/A", false},
+      {"y", 9, "N/A", false},
+  };
+  for (const Case& c : cases) {
+    bool quoted = !c.quoted;
+    EXPECT_EQ(QuoteTagText(Sample(), c.tag, c.max_chars, &quoted), c.text) << c.tag;
+    EXPECT_EQ(quoted, c.quoted) << c.tag;
+  }
+}
+
+TEST(QuoteTextTest, NumbersAreNeverCut) {
+  struct Case {
+    double value;
+    int decimals;
+    size_t max_chars;
+    const char* text;
+  } cases[] = {
+      {19524.006, 2, 9, "19524.01"},
+      {1234567.891, 2, 9, "1234567.9"},  // fewer decimals
+      {123456789.4, 2, 9, "123456789"},
+      {1234567890.0, 2, 9, "N/A"},       // no digit may go
+      {0.012345, -1, 9, "0.0123"},
+      {1.0921, 4, 9, "1.0921"},
+      {-0.001, 2, 9, "0.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitNumber(c.value, c.decimals, c.max_chars), c.text) << c.value;
+  EXPECT_EQ(FitNumber(std::nullopt, 2, 9), "N/A");
+  EXPECT_EQ(FitCount(7873054000.0, 9), "7.87B");
+  EXPECT_EQ(FitCount(123456789.0, 9), "123456789");
+  EXPECT_EQ(FitCount(-5.0, 9), "N/A");
+}
+
+TEST(QuoteTextTest, ChangeAndRangeNeedBothEnds) {
+  Quote q = Sample();
+  q.prev_close = q.price;
+  bool quoted;
+  EXPECT_EQ(QuoteTagText(q, "c1", 9, &quoted), "+0.00");
+  q.prev_close.reset();
+  q.day_low.reset();
+  EXPECT_EQ(QuoteTagText(q, "c1", 9, &quoted), "N/A");
+  EXPECT_EQ(QuoteTagText(q, "m2", 19, &quoted), "N/A");
+  EXPECT_FALSE(quoted);
+  q = Sample();
+  q.day_low = 123456.78;  // a part of the range fills a 9-character field with its blank
+  EXPECT_EQ(QuoteTagText(q, "m2", 19, &quoted), "123456.8 - 449.10");
+  q.currency = "GBp";
+  EXPECT_EQ(QuoteTagText(q, "c4", 5, &quoted), "GBp");
+}
+
+TEST(QuoteTextTest, TextsFromAServiceAreMadePlain) {
+  EXPECT_EQ(PlainText("Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale", 19), "Soci\xE9t\xE9 G\xE9n\xE9rale");
+  EXPECT_EQ(PlainText("Say \"cheese\"\r\nInc", 19), "Say cheeseInc");
+  EXPECT_EQ(PlainText("\xE6\x97\xA5\xE7\xAB\x8B", 19), "??");  // outside Latin-1
+  EXPECT_EQ(PlainText("bad \xC3", 19), "bad ?");
+  EXPECT_EQ(PlainText("trailing  ", 19), "trailing");
+  EXPECT_EQ(PlainText("Microsoft Corporation", 9), "Microsoft");
+}
+
+}  // namespace
+}  // namespace gateway

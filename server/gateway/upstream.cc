@@ -1,0 +1,43 @@
+#include "server/gateway/upstream.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace gateway {
+
+Upstream::Upstream(std::string name, std::string base_url, std::vector<std::string> headers,
+                   HttpLimits limits, const std::atomic<bool>* cancel, bool verbose)
+    : name_(std::move(name)),
+      base_url_(std::move(base_url)),
+      headers_(std::move(headers)),
+      limits_(limits),
+      cancel_(cancel),
+      verbose_(verbose) {
+  while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
+}
+
+HttpReply Upstream::Get(const std::string& path, size_t max_body, int64_t total_timeout_ms) {
+  HttpLimits limits = limits_;
+  limits.max_body_bytes = max_body;
+  if (total_timeout_ms > 0 && total_timeout_ms < limits.total_timeout_ms) {
+    limits.total_timeout_ms = total_timeout_ms;
+  }
+  std::string url = base_url_ + path;
+  ++requests_;
+  auto start = std::chrono::steady_clock::now();
+  HttpReply reply = HttpGet(url, headers_, limits, cancel_);
+  if (verbose_) {
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start).count();
+    if (reply.complete) {
+      fprintf(stderr, "tnv serve: %s GET %s -> %ld, %zu bytes, %lld ms\n", name_.c_str(),
+              url.c_str(), reply.status, reply.body.size(), ms);
+    } else {
+      fprintf(stderr, "tnv serve: %s GET %s -> %s, %lld ms\n", name_.c_str(), url.c_str(),
+              reply.error.c_str(), ms);
+    }
+  }
+  return reply;
+}
+
+}  // namespace gateway

@@ -1,0 +1,169 @@
+#include "server/gateway_reply.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "server/gateway/calendar.h"
+#include "server/gateway/quote_text.h"
+#include "server/data/quote_reply.h"
+#include "server/data/vendor_pages.h"
+
+namespace serve {
+
+namespace {
+
+constexpr char kFileSource[] = "file";
+
+std::string Cell(const std::string& text) { return "<td>" + HtmlEscape(text) + "</td>"; }
+
+std::string TimeText(int64_t unix_ms) {
+  return unix_ms > 0 ? gateway::IsoTime(unix_ms / 1000) : "";
+}
+
+}  // namespace
+
+bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
+                     FilePlace* file, std::string* error) {
+  services->clear();
+  *file = FilePlace::kNone;
+  std::set<std::string> seen;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(start, comma - start);
+    start = comma + 1;
+    if (name.empty()) {
+      *error = "an empty name in the list";
+      return false;
+    }
+    if (!seen.insert(name).second) {
+      *error = name + " named twice";
+      return false;
+    }
+    if (name == kFileSource) {
+      *file = services->empty() ? FilePlace::kFirst : FilePlace::kLater;
+    } else if (gateway::FindSourceInfo(name) != nullptr) {
+      services->push_back(name);
+    } else {
+      std::string known = kFileSource;
+      for (const std::string& n : gateway::SourceNames()) known += ", " + n;
+      *error = "unknown source \"" + name + "\" (known: " + known + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& requested_symbol,
+                             const std::vector<std::string>& tags) {
+  if (quote == nullptr) return QuoteLine(nullptr, requested_symbol, tags);
+  std::string line;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i > 0) line += ',';
+    if (tags[i] == "s") {
+      line += "\"" + requested_symbol + "\"";
+      continue;
+    }
+    bool quoted = false;
+    std::string value = gateway::QuoteTagText(*quote, tags[i], TagWidth(tags[i]) - 1, &quoted);
+    line += quoted ? "\"" + value + "\"" : value;
+  }
+  return line + "\r\n";
+}
+
+std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gateway,
+                              FilePlace file, const std::map<std::string, std::string>& file_lines) {
+  std::vector<std::string> asked;
+  for (const std::string& symbol : request.symbols) {
+    if (file == FilePlace::kFirst && file_lines.count(symbol) != 0) continue;
+    asked.push_back(symbol);
+  }
+  std::vector<std::optional<gateway::CachedQuote>> answers = gateway.Quotes(asked);
+  std::map<std::string, const gateway::Quote*> quotes;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (answers[i]) quotes[asked[i]] = &answers[i]->quote;
+  }
+  std::string reply;
+  for (const std::string& symbol : request.symbols) {
+    auto line = file_lines.find(symbol);
+    auto quote = quotes.find(symbol);
+    if (file == FilePlace::kFirst && line != file_lines.end()) {
+      reply += line->second;
+    } else if (quote != quotes.end()) {
+      reply += GatewayQuoteLine(quote->second, symbol, request.tags);
+    } else if (file == FilePlace::kLater && line != file_lines.end()) {
+      reply += line->second;
+    } else {
+      reply += GatewayQuoteLine(nullptr, symbol, request.tags);
+    }
+  }
+  return reply;
+}
+
+HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,
+                                     FilePlace file, const std::string& file_csv) {
+  if (file == FilePlace::kFirst && !file_csv.empty()) return {200, file_csv};
+  gateway::HistoryAnswer answer = gateway.History(request.symbol, request.from, request.to);
+  if (answer.kind == gateway::HistoryAnswer::kCsv) return {200, answer.csv};
+  if (file == FilePlace::kLater && !file_csv.empty()) return {200, file_csv};
+  if (answer.kind == gateway::HistoryAnswer::kUnknown) {
+    return {404, "unknown symbol " + request.symbol + "\n"};
+  }
+  return {503, "no history for " + request.symbol + " now: " + answer.error + "\n"};
+}
+
+std::string StatusReply(gateway::Gateway* gateway, const MarketData* data) {
+  nlohmann::json doc;
+  if (gateway != nullptr) {
+    doc = nlohmann::json::parse(gateway::StatusJson(gateway->Status()));
+  } else {
+    doc["sources"] = nlohmann::json::array();
+    doc["symbols"] = nlohmann::json::array();
+  }
+  if (data != nullptr) {
+    nlohmann::json file;
+    file["name"] = kFileSource;
+    file["symbols"] = data->securities.size();
+    doc["sources"].insert(doc["sources"].begin(), file);
+    for (const Security& s : data->securities) {
+      nlohmann::json j;
+      j["symbol"] = s.company.symbol;
+      j["source"] = kFileSource;
+      j["price"] = s.live.last;
+      j["currency"] = s.company.currency;
+      j["market_time"] = IsoDate(s.live.date);
+      j["stale"] = false;
+      j["last_error"] = nullptr;
+      doc["symbols"].push_back(j);
+    }
+  }
+  return doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string GatewayManagerSection(const gateway::GatewayStatus& status) {
+  std::string sources;
+  for (const gateway::SourceStatus& s : status.sources) {
+    std::string backoff = s.backoff_until_ms > 0 ? "until " + TimeText(s.backoff_until_ms) : "";
+    sources += "<tr>" + Cell(s.name) + Cell(s.base_url) + Cell(std::to_string(s.requests)) +
+               Cell(std::to_string(s.per_minute) + "/min") + Cell(backoff) + Cell(s.last_error) +
+               "</tr>\n";
+  }
+  std::string symbols;
+  for (const gateway::SymbolStatus& s : status.symbols) {
+    std::string price = s.price ? gateway::FitNumber(s.price, s.decimals, 20) : "";
+    std::string state = s.fetching ? "fetching" : !s.has_value ? "none" : s.stale ? "stale" : "fresh";
+    symbols += "<tr>" + Cell(s.symbol) + Cell(price) + Cell(s.currency) + Cell(s.source) +
+               Cell(TimeText(s.fetched_ms)) + Cell(state) + Cell(s.last_error) + "</tr>\n";
+  }
+  return "<h2>Quote services</h2>\n<table border=\"1\">\n<tr><th>Source</th><th>Address</th>"
+         "<th>Requests</th><th>Rate</th><th>Backing off</th><th>Last error</th></tr>\n" +
+         sources +
+         "</table>\n<h2>Symbols from the services</h2>\n<table border=\"1\">\n<tr><th>Symbol</th>"
+         "<th>Last</th><th>Currency</th><th>Source</th><th>Fetched</th><th>State</th>"
+         "<th>Last error</th></tr>\n" +
+         symbols + "</table>\n";
+}
+
+}  // namespace serve

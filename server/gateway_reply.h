@@ -1,0 +1,55 @@
+// tnv serve as a gateway (--source with services): the replies of its quote and history
+// services when their symbols come from the public services, the data folder, or both, in the
+// order of --source, and its /status. A symbol goes to the data folder when it comes first in
+// the list and holds the symbol; otherwise to the services, and to the data folder after them
+// when it comes later in the list and the services have nothing for the symbol.
+#ifndef TNV_SERVER_GATEWAY_REPLY_H_
+#define TNV_SERVER_GATEWAY_REPLY_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/gateway/gateway.h"
+#include "server/data/history_request.h"
+#include "server/data/market_data.h"
+#include "server/data/quote_request.h"
+
+namespace serve {
+
+// Where the data folder stands in the list of sources.
+enum class FilePlace { kNone, kFirst, kLater };
+
+// Checks a --source list: known names, each once, at least one; the services of the list in
+// order; the data folder's place.
+bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
+                     FilePlace* file, std::string* error);
+
+// The reply line for a symbol that a service answered (a null quote: "N/A" columns).
+std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& requested_symbol,
+                             const std::vector<std::string>& tags);
+
+// The whole reply to a quote request. file_lines: the data folder's line for each requested
+// symbol that it holds.
+std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gateway,
+                              FilePlace file, const std::map<std::string, std::string>& file_lines);
+
+struct HistoryReplyText {
+  int status = 200;
+  std::string body;  // the CSV text, or a one-line reason
+};
+
+// The reply to a history request; file_csv is the data folder's CSV for the symbol, or empty
+// when the folder does not hold it.
+HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,
+                                     FilePlace file, const std::string& file_csv);
+
+// /status: the gateway's state (null without services), with the data folder's symbols.
+std::string StatusReply(gateway::Gateway* gateway, const MarketData* data);
+
+// The part of the manager page that shows the services and the symbols they answered.
+std::string GatewayManagerSection(const gateway::GatewayStatus& status);
+
+}  // namespace serve
+
+#endif  // TNV_SERVER_GATEWAY_REPLY_H_

@@ -1,0 +1,136 @@
+#include "server/gateway_reply.h"
+#include "server/gateway/sources/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "server/gateway/quote_text.h"
+#include "fake_upstream/fake_upstream.h"
+
+namespace serve {
+namespace {
+
+TEST(ParseSourceListTest, NamesAndThePlaceOfTheDataFolder) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> services;
+    FilePlace file;
+  } cases[] = {
+      {"file", {}, FilePlace::kFirst},
+      {"yahoo", {"yahoo"}, FilePlace::kNone},
+      {"file,yahoo,ecb", {"yahoo", "ecb"}, FilePlace::kFirst},
+      {"yahoo,twelvedata,file", {"yahoo", "twelvedata"}, FilePlace::kLater},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> services;
+    FilePlace file;
+    std::string error;
+    ASSERT_TRUE(ParseSourceList(c.list, &services, &file, &error)) << c.list << ": " << error;
+    EXPECT_EQ(services, c.services) << c.list;
+    EXPECT_EQ(file, c.file) << c.list;
+  }
+  struct Bad {
+    const char* list;
+    const char* reason;
+  } bad[] = {
+      {"", "an empty name"},
+      {"yahoo,,ecb", "an empty name"},
+      {"yahoo,yahoo", "yahoo named twice"},
+      {"google", "unknown source \"google\" (known: file, yahoo, twelvedata, ecb)"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<std::string> services;
+    FilePlace file;
+    std::string error;
+    EXPECT_FALSE(ParseSourceList(b.list, &services, &file, &error)) << b.list;
+    EXPECT_NE(error.find(b.reason), std::string::npos) << b.list << ": " << error;
+  }
+}
+
+class GatewayReplyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(upstream_.Start());
+    gateway::GatewayOptions options;
+    options.sources = {"yahoo"};
+    options.base_urls["yahoo"] = upstream_.Url("yahoo");
+    options.cache_path = ":memory:";
+    std::string error;
+    gateway_ = gateway::Gateway::Start(options, gateway::MakeSource, &error);
+    ASSERT_NE(gateway_, nullptr) << error;
+  }
+
+  static QuoteRequest Request(const std::string& tags, std::vector<std::string> symbols) {
+    QuoteRequest r;
+    std::string error;
+    EXPECT_TRUE(ParseTagList(tags, &r.tags, &error)) << error;
+    r.symbols = std::move(symbols);
+    return r;
+  }
+
+  fake::FakeUpstream upstream_;
+  std::unique_ptr<gateway::Gateway> gateway_;
+};
+
+TEST_F(GatewayReplyTest, LinesInTheQuoteServicesForm) {
+  QuoteRequest r = Request("sl1c1pm2vd1t1c4xn", {"MSFT", "VOD.L", "NOSUCH"});
+  EXPECT_EQ(GatewayQuoteReply(r, *gateway_, FilePlace::kNone, {}),
+            "\"MSFT\",447.62,+2.61,445.01,\"441.50 - 449.10\",21587300,\"12/11/2025\",\"4:00pm\","
+            "\"USD\",\"NasdaqGS\",\"Microsoft Corporati\"\r\n"
+            "\"VOD.L\",71.48,+0.46,71.02,\"70.86 - 72.10\",48234110,\"12/11/2025\",\"3:30pm\","
+            "\"GBp\",\"LSE\",\"Vodafone Group Publ\"\r\n"
+            "\"NOSUCH\",N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A\r\n");
+}
+
+TEST_F(GatewayReplyTest, TheDataFolderFirstOrLast) {
+  QuoteRequest r = Request("sl1", {"MSFT", "NOSUCH", "IBM"});
+  std::map<std::string, std::string> file = {{"MSFT", "\"MSFT\",1.00\r\n"}, {"NOSUCH", "\"NOSUCH\",2.00\r\n"}};
+  EXPECT_EQ(GatewayQuoteReply(r, *gateway_, FilePlace::kFirst, file),
+            "\"MSFT\",1.00\r\n\"NOSUCH\",2.00\r\n\"IBM\"," +
+                gateway::FitNumber(gateway_->Quotes({"IBM"})[0]->quote.price, 2, 9) + "\r\n");
+  EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), 0);
+  std::string later = GatewayQuoteReply(r, *gateway_, FilePlace::kLater, file);
+  EXPECT_EQ(later.substr(0, later.find('\n') + 1), "\"MSFT\",447.62\r\n");
+  EXPECT_NE(later.find("\"NOSUCH\",2.00\r\n"), std::string::npos);
+}
+
+TEST_F(GatewayReplyTest, HistoryRepliesAndTheirStatuses) {
+  HistoryRequest r{"MSFT", 20251208, 20251211};
+  HistoryReplyText ok = GatewayHistoryReply(r, *gateway_, FilePlace::kNone, "");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body.substr(0, ok.body.find('\n', 50)),
+            "Date,Open,High,Low,Close,Volume,Adj Close\n2025-12-11,442.30,449.10,441.50,447.62,21587300,447.62");
+  EXPECT_EQ(GatewayHistoryReply(r, *gateway_, FilePlace::kFirst, "Date\n").body, "Date\n");
+
+  HistoryReplyText unknown = GatewayHistoryReply({"NOSUCH", 20251208, 20251211}, *gateway_, FilePlace::kNone, "");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(unknown.body, "unknown symbol NOSUCH\n");
+  EXPECT_EQ(GatewayHistoryReply({"NOSUCH", 20251208, 20251211}, *gateway_, FilePlace::kLater, "Date\n").body,
+            "Date\n");
+
+  upstream_.Stage("yahoo", "*", fake::Fault::kServerError);
+  HistoryReplyText down = GatewayHistoryReply({"IBM", 20251208, 20251211}, *gateway_, FilePlace::kNone, "");
+  EXPECT_EQ(down.status, 503);
+  EXPECT_EQ(down.body, "no history for IBM now: yahoo: HTTP 503\n");
+}
+
+TEST_F(GatewayReplyTest, StatusListsTheServicesAndTheDataFolder) {
+  gateway_->Quotes({"MSFT"});
+  MarketData data;
+  data.securities.resize(1);
+  data.securities[0].company.symbol = "IBM";
+  data.securities[0].live.date = 20251211;
+  nlohmann::json doc = nlohmann::json::parse(StatusReply(gateway_.get(), &data));
+  ASSERT_EQ(doc["sources"].size(), 2u);
+  EXPECT_EQ(doc["sources"][0]["name"], "file");
+  EXPECT_EQ(doc["sources"][1]["name"], "yahoo");
+  EXPECT_EQ(doc["sources"][1]["requests"], 1);
+  EXPECT_EQ(doc["symbols"][0]["symbol"], "MSFT");
+  EXPECT_EQ(doc["symbols"][1]["source"], "file");
+  std::string page = GatewayManagerSection(gateway_->Status());
+  EXPECT_NE(page.find("<td>MSFT</td><td>447.62</td><td>USD</td><td>yahoo</td>"), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace serve

@@ -1,0 +1,284 @@
+#include "server/http/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace serve {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kText[] = "text/plain";
+constexpr size_t kReadBufferSize = 4096;
+// How often a connection that waits for its next request looks whether the server stops.
+constexpr std::chrono::milliseconds kStopCheckInterval(200);
+
+// Rounded up, so that a wait never ends before its time.
+int Milliseconds(Clock::duration d) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  return static_cast<int>(std::max<decltype(ms)>(0, std::min<decltype(ms)>(ms, 60000)));
+}
+
+// Waits until the socket has data (or an end or error to read) or the time is up.
+bool WaitReadable(socket_t sock, Clock::duration timeout) {
+  pollfd p{sock, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, Milliseconds(timeout));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+void AddressOf(const sockaddr_storage& address, std::string* ip, int* port) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text));
+    *port = ntohs(v4->sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof(text));
+    *port = ntohs(v6->sin6_port);
+  }
+  *ip = text;
+}
+
+// One connection as the HTTP layer reads and writes it. Reads stop at the deadline of the
+// request under way, and each waits at most the server's read timeout; writes wait at most
+// the write timeout.
+class DeadlineStream final : public httplib::Stream {
+ public:
+  DeadlineStream(socket_t sock, Clock::duration read_timeout, Clock::duration write_timeout)
+      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+
+  void StartRequest(Clock::time_point deadline) {
+    deadline_ = deadline;
+    late_ = false;
+    received_ = false;
+  }
+  // After a refused request the rest of its bytes would read as another request.
+  void CloseAfterReply() { closing_ = true; }
+  bool closing() const { return closing_; }
+  // The deadline passed before the request was read.
+  bool late() const { return late_; }
+  // Some bytes of the request under way arrived.
+  bool received() const { return received_; }
+  bool buffered() const { return start_ < end_; }
+
+  bool is_readable() const override {
+    return buffered() || WaitReadable(sock_, std::min(read_timeout_, deadline_ - Clock::now()));
+  }
+
+  bool is_writable() const override {
+    pollfd p{sock_, POLLOUT, 0};
+    int ready;
+    do {
+      ready = poll(&p, 1, Milliseconds(write_timeout_));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & (POLLERR | POLLHUP)) == 0;
+  }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (!buffered()) {
+      Clock::duration left = deadline_ - Clock::now();
+      if (left <= Clock::duration::zero()) {
+        late_ = true;
+        return -1;
+      }
+      if (!WaitReadable(sock_, std::min(read_timeout_, left))) {
+        // The wait ended at the deadline rather than at the read timeout.
+        late_ = left <= read_timeout_;
+        return -1;
+      }
+      ssize_t n;
+      do {
+        n = recv(sock_, buffer_, sizeof(buffer_), 0);
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) return n;
+      start_ = 0;
+      end_ = static_cast<size_t>(n);
+      received_ = true;
+    }
+    size_t n = std::min(size, end_ - start_);
+    memcpy(ptr, buffer_ + start_, n);
+    start_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      AddressOf(address, &ip, &port);
+    }
+  }
+
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      AddressOf(address, &ip, &port);
+    }
+  }
+
+  socket_t socket() const override { return sock_; }
+
+ private:
+  socket_t sock_;
+  Clock::duration read_timeout_;
+  Clock::duration write_timeout_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool late_ = false;
+  bool received_ = false;
+  bool closing_ = false;
+  char buffer_[kReadBufferSize];
+  size_t start_ = 0;
+  size_t end_ = 0;
+};
+
+// The stream of the request that this thread serves, for the error handler.
+thread_local DeadlineStream* t_current_stream = nullptr;
+
+std::string TimeoutReason() {
+  return "request timeout: the request line and headers did not arrive within " +
+         std::to_string(kRequestDeadline.count()) + " s";
+}
+
+bool KnownMethod(const std::string& method) {
+  for (const char* m :
+       {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"}) {
+    if (method == m) return true;
+  }
+  return false;
+}
+
+// A method name as it may appear in a reason line: printable ASCII, at most 20 characters.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text.substr(0, 20)) out += c > 0x20 && c < 0x7F ? c : '?';
+  return text.size() > 20 ? out + "..." : out;
+}
+
+// One line that says why the HTTP layer refused a request. The layer fills the request as
+// far as it read it: a path only once the request line was accepted.
+std::string RefusalReason(const httplib::Request& req, int status) {
+  switch (status) {
+    case 400:
+      if (!req.path.empty()) {
+        return "bad request: a header line is malformed (each ends in CR LF) or longer than " +
+               std::to_string(CPPHTTPLIB_HEADER_MAX_LENGTH) + " bytes";
+      }
+      if (!req.method.empty() && !KnownMethod(req.method)) {
+        return "bad request: unknown method " + Shown(req.method);
+      }
+      return "bad request: the request line must be METHOD /PATH HTTP/1.1, ending in CR LF";
+    case 404:
+      return "not found: " + req.path;
+    case 408:
+      return TimeoutReason();
+    case 414:
+      return "request line longer than " + std::to_string(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH) +
+             " bytes";
+    default:
+      return "request refused (HTTP " + std::to_string(status) + ")";
+  }
+}
+
+// SO_REUSEADDR lets the socket bind over connections in TIME_WAIT, while cpp-httplib's default
+// SO_REUSEPORT would let a second server share the port silently.
+void ExclusiveSocket(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
+}  // namespace
+
+HttpServer::HttpServer() {
+  new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
+  set_socket_options(ExclusiveSocket);
+  set_tcp_nodelay(true);
+  set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "GET" || req.method == "HEAD") return HandlerResponse::Unhandled;
+    res.status = 405;
+    res.set_header("Allow", "GET, HEAD");
+    res.set_content("method not allowed: " + req.method + " (only GET and HEAD are served)\n",
+                    kText);
+    return HandlerResponse::Handled;
+  });
+  set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty()) return;  // a route's own reason
+    if (res.status != 404 && t_current_stream != nullptr) {
+      if (t_current_stream->late()) res.status = 408;
+      t_current_stream->CloseAfterReply();
+      res.set_header("Connection", "close");
+    }
+    res.set_content(RefusalReason(req, res.status) + "\n", kText);
+  });
+}
+
+int HttpServer::Bind(const std::string& host, int port) {
+  int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+  // cpp-httplib listens with a backlog of 5: a burst of connections would wait for SYN
+  // retransmissions, a second or more each.
+  if (bound > 0 && ::listen(svr_sock_, static_cast<int>(kMaxConnections)) != 0) bound = -1;
+  return bound > 0 ? bound : -1;
+}
+
+bool HttpServer::process_and_close_socket(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+  using std::chrono::microseconds;
+  using std::chrono::seconds;
+  DeadlineStream stream(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
+  t_current_stream = &stream;
+  bool ok = false;
+  for (size_t left = keep_alive_max_count_; left > 0; --left) {
+    Clock::time_point start = Clock::now();
+    // The wait for the next request, up to the keep-alive timeout.
+    Clock::time_point idle_end = start + seconds(keep_alive_timeout_sec_);
+    bool ready = stream.buffered();
+    while (!ready && svr_sock_ != INVALID_SOCKET && Clock::now() < idle_end) {
+      Clock::duration wait = std::min<Clock::duration>(kStopCheckInterval, idle_end - Clock::now());
+      ready = WaitReadable(sock, wait);
+    }
+    if (!ready || svr_sock_ == INVALID_SOCKET) break;
+    stream.StartRequest(start + kRequestDeadline);
+    bool closed = false;
+    ok = process_request(stream, left == 1, closed, nullptr);
+    if (stream.late() && !ok && stream.received()) {
+      // Cut off inside the request line, where the HTTP layer answers nothing.
+      std::string body = TimeoutReason() + "\n";
+      std::string reply =
+          "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
+      stream.write(reply.data(), reply.size());
+    }
+    if (!ok || closed || stream.late() || stream.closing()) break;
+  }
+  t_current_stream = nullptr;
+  shutdown(sock, SHUT_RDWR);
+  close(sock);
+  return ok;
+}
+
+}  // namespace serve

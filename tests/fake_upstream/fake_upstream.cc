@@ -1,0 +1,387 @@
+#include "fake_upstream/fake_upstream.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#ifndef TNV_RECORDED_REPLIES
+#define TNV_RECORDED_REPLIES "replies"
+#endif
+
+namespace fake {
+
+namespace {
+
+constexpr char kJson[] = "application/json";
+constexpr char kXml[] = "text/xml";
+constexpr size_t kHugeBytes = 10u << 20;
+constexpr int64_t kDay = 86400;
+
+std::string Key(const std::string& service, const std::string& symbol) {
+  return service + "\n" + symbol;
+}
+
+bool IsUnknownSymbol(const std::string& symbol) { return symbol.rfind("NOSUCH", 0) == 0; }
+
+// A file name for a symbol: characters a file system may refuse become "_".
+std::string FileSafe(const std::string& symbol) {
+  std::string out = symbol;
+  for (char& c : out) {
+    if (c == ':' || c == '/' || c == '\\' || c == '^' || c == '=') c = '_';
+  }
+  return out;
+}
+
+uint32_t Hash(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// A made-up price for symbol on day index i: 10.00 to 909.99, moving a little each day.
+double MadeUpPrice(const std::string& symbol, int64_t i) {
+  double base = 10.0 + (Hash(symbol) % 90000) / 100.0;
+  return base * (1.0 + 0.01 * static_cast<double>((i * 7 + Hash(symbol)) % 11) / 10.0);
+}
+
+std::string Number(double v) {
+  char text[32];
+  snprintf(text, sizeof(text), "%.2f", v);
+  return text;
+}
+
+std::string YahooQuoteReply(const std::string& symbol) {
+  double price = MadeUpPrice(symbol, 0);
+  std::string p = Number(price);
+  return "{\"chart\":{\"result\":[{\"meta\":{\"currency\":\"USD\",\"symbol\":\"" + symbol +
+         "\",\"exchangeName\":\"NMS\",\"fullExchangeName\":\"NasdaqGS\",\"regularMarketTime\":"
+         "1765486800,\"gmtoffset\":-18000,\"regularMarketPrice\":" + p +
+         ",\"regularMarketDayHigh\":" + Number(price * 1.01) + ",\"regularMarketDayLow\":" +
+         Number(price * 0.99) + ",\"regularMarketVolume\":1000000,\"longName\":\"" + symbol +
+         " Holdings\",\"chartPreviousClose\":" + Number(price * 0.995) +
+         ",\"priceHint\":2},\"timestamp\":[1765463400],\"indicators\":{\"quote\":[{\"open\":[" +
+         Number(price * 0.998) + "],\"high\":[" + Number(price * 1.01) + "],\"low\":[" +
+         Number(price * 0.99) + "],\"close\":[" + p +
+         "],\"volume\":[1000000]}]}}],\"error\":null}}";
+}
+
+std::string YahooHistoryReply(const std::string& symbol, int64_t from, int64_t to) {
+  std::string stamps, open, high, low, close, volume;
+  int64_t start = from - from % kDay;
+  for (int64_t day = start, i = 0; day <= to && i < 20000; day += kDay, ++i) {
+    int64_t weekday = (day / kDay + 4) % 7;  // 1970-01-01 was a Thursday
+    if (weekday == 0 || weekday == 6) continue;
+    double p = MadeUpPrice(symbol, day / kDay);
+    std::string sep = stamps.empty() ? "" : ",";
+    stamps += sep + std::to_string(day + 14 * 3600 + 1800);
+    open += sep + Number(p * 0.998);
+    high += sep + Number(p * 1.01);
+    low += sep + Number(p * 0.99);
+    close += sep + Number(p);
+    volume += sep + "1000000";
+  }
+  return "{\"chart\":{\"result\":[{\"meta\":{\"currency\":\"USD\",\"symbol\":\"" + symbol +
+         "\",\"gmtoffset\":-18000,\"regularMarketPrice\":1,\"priceHint\":2},\"timestamp\":[" +
+         stamps + "],\"indicators\":{\"quote\":[{\"open\":[" + open + "],\"high\":[" + high +
+         "],\"low\":[" + low + "],\"close\":[" + close + "],\"volume\":[" + volume +
+         "]}],\"adjclose\":[{\"adjclose\":[" + close + "]}]}}],\"error\":null}}";
+}
+
+std::string TwelveQuoteObject(const std::string& form) {
+  std::string recorded = RecordedReply("twelvedata_quote_" + FileSafe(form) + ".json");
+  if (!recorded.empty()) return recorded;
+  double price = MadeUpPrice(form, 0);
+  return "{\"symbol\":\"" + form + "\",\"name\":\"" + form +
+         " Holdings\",\"exchange\":\"NYSE\",\"currency\":\"USD\",\"datetime\":\"2025-12-11\","
+         "\"open\":\"" + Number(price * 0.998) + "\",\"high\":\"" + Number(price * 1.01) +
+         "\",\"low\":\"" + Number(price * 0.99) + "\",\"close\":\"" + Number(price) +
+         "\",\"volume\":\"1000000\",\"previous_close\":\"" + Number(price * 0.995) +
+         "\",\"fifty_two_week\":{\"low\":\"" + Number(price * 0.7) + "\",\"high\":\"" +
+         Number(price * 1.2) + "\"}}";
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::vector<std::string> SplitCommas(const std::string& list) {
+  std::vector<std::string> out;
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RecordedReply(const std::string& name) {
+  std::ifstream in(std::string(TNV_RECORDED_REPLIES) + "/" + name, std::ios::binary);
+  if (!in) return "";
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t start = 0;
+  while (start < text.size() && text[start] == '#') {
+    size_t end = text.find('\n', start);
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return text.substr(start);
+}
+
+FakeUpstream::FakeUpstream() : server_(std::make_unique<httplib::Server>()) {}
+
+FakeUpstream::~FakeUpstream() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    released_.notify_all();
+  }
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool FakeUpstream::Start() {
+  Register(*server_);
+  // Replies leave at once, as a real service's do: without it a kept-alive connection waits
+  // for the delayed acknowledgement of the reply's first segment. Accepted sockets inherit it.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+  });
+  // An idle kept-alive connection closes after a second, so that stopping need not wait for
+  // the clients' connections to time out.
+  server_->set_keep_alive_timeout(1);
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) return false;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() is lost on a server that does not run yet.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+std::string FakeUpstream::Url(const std::string& service) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + service;
+}
+
+void FakeUpstream::Register(httplib::Server& server) {
+  server.Get(R"(/yahoo/v8/finance/chart/([^/]+))",
+             [this](const httplib::Request& req, httplib::Response& res) { Yahoo(req, res); });
+  server.Get("/twelvedata/quote",
+             [this](const httplib::Request& req, httplib::Response& res) { TwelveQuote(req, res); });
+  server.Get("/twelvedata/time_series",
+             [this](const httplib::Request& req, httplib::Response& res) { TwelveSeries(req, res); });
+  server.Get(R"(/ecb/stats/eurofxref/(eurofxref-[a-z0-9-]+\.xml))",
+             [this](const httplib::Request& req, httplib::Response& res) { Ecb(req, res); });
+}
+
+void FakeUpstream::Stage(const std::string& service, const std::string& symbol, Fault fault,
+                         int retry_after_s) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[Key(service, symbol)] = Staged{fault, retry_after_s};
+}
+
+void FakeUpstream::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
+}
+
+int FakeUpstream::Hits(const std::string& service) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = hits_.find(service);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+int FakeUpstream::Hits(const std::string& service, const std::string& symbol) const {
+  return Hits(Key(service, symbol));
+}
+
+std::string FakeUpstream::LastAuthorization() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_authorization_;
+}
+
+FakeUpstream::Staged FakeUpstream::FaultFor(const std::string& service,
+                                            const std::string& symbol) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& key : {Key(service, symbol), Key(service, "*")}) {
+    auto it = faults_.find(key);
+    if (it != faults_.end() && it->second.fault != Fault::kNone) return it->second;
+  }
+  return Staged();
+}
+
+void FakeUpstream::Count(const std::string& service, const std::string& symbol) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++hits_[symbol.empty() ? service : Key(service, symbol)];
+}
+
+void FakeUpstream::Delay() {
+  int ms = latency_ms_.load();
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool FakeUpstream::Answer(const Staged& staged, const std::string& normal_body,
+                          httplib::Response& res) {
+  switch (staged.fault) {
+    case Fault::kNone:
+    case Fault::kUnknown:
+      return false;
+    case Fault::kTooMany:
+      res.status = 429;
+      if (staged.retry_after_s >= 0) res.set_header("Retry-After", std::to_string(staged.retry_after_s));
+      res.set_content("Too Many Requests\r\n", "text/plain");
+      return true;
+    case Fault::kLimitNote:
+      res.set_content(RecordedReply("twelvedata_limit.json"), kJson);
+      return true;
+    case Fault::kHtml:
+      res.set_content(RecordedReply("busy_page.html"), "text/html; charset=utf-8");
+      return true;
+    case Fault::kMalformed:
+      res.set_content(normal_body.substr(0, normal_body.size() / 2), kJson);
+      return true;
+    case Fault::kHuge:
+      res.set_content("{\"chart\":{\"result\":[{\"meta\":{\"symbol\":\"" +
+                          std::string(kHugeBytes, 'A') + "\"}}]}}",
+                      kJson);
+      return true;
+    case Fault::kRedirectLoop:
+      res.status = 302;
+      return true;  // the caller sets Location
+    case Fault::kServerError:
+      res.status = 503;
+      res.set_content("Service Unavailable\n", "text/plain");
+      return true;
+    case Fault::kStall: {
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait(lock, [this] { return stopping_; });
+      res.status = 503;
+      return true;
+    }
+  }
+  return false;
+}
+
+void FakeUpstream::Yahoo(const httplib::Request& req, httplib::Response& res) {
+  std::string symbol = req.matches[1];
+  Count("yahoo", "");
+  Count("yahoo", symbol);
+  Staged staged = FaultFor("yahoo", symbol);
+  Delay();
+  bool history = req.has_param("period1");
+  std::string body;
+  if (history) {
+    body = RecordedReply("yahoo_history_" + FileSafe(symbol) + ".json");
+    if (body.empty()) {
+      body = YahooHistoryReply(symbol, atoll(req.get_param_value("period1").c_str()),
+                               atoll(req.get_param_value("period2").c_str()));
+    }
+  } else {
+    body = RecordedReply("yahoo_chart_" + FileSafe(symbol) + ".json");
+    if (body.empty()) body = YahooQuoteReply(symbol);
+  }
+  if (Answer(staged, body, res)) {
+    if (res.status == 302) res.set_header("Location", req.target);
+    return;
+  }
+  if (staged.fault == Fault::kUnknown || IsUnknownSymbol(symbol)) {
+    res.status = 404;
+    res.set_content(RecordedReply("yahoo_not_found.json"), kJson);
+    return;
+  }
+  res.set_content(body, kJson);
+}
+
+void FakeUpstream::TwelveQuote(const httplib::Request& req, httplib::Response& res) {
+  std::vector<std::string> forms = SplitCommas(req.get_param_value("symbol"));
+  Count("twelvedata", "");
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_authorization_ = req.get_header_value("Authorization");
+  }
+  Staged staged;
+  for (const std::string& form : forms) {
+    Count("twelvedata", form);
+    Staged s = FaultFor("twelvedata", form);
+    if (s.fault != Fault::kNone && s.fault != Fault::kUnknown && staged.fault == Fault::kNone) staged = s;
+  }
+  Delay();
+  if (req.get_header_value("Authorization").rfind("apikey ", 0) != 0) {
+    res.set_content("{\"code\":401,\"message\":\"**apikey** parameter is incorrect or not "
+                    "specified.\",\"status\":\"error\"}", kJson);
+    return;
+  }
+  std::vector<std::string> objects;
+  for (const std::string& form : forms) {
+    bool unknown = IsUnknownSymbol(form) || FaultFor("twelvedata", form).fault == Fault::kUnknown;
+    objects.push_back(unknown ? Replace(RecordedReply("twelvedata_not_found.json"), "SYMBOL", form)
+                              : TwelveQuoteObject(form));
+  }
+  std::string body;
+  if (forms.size() == 1) {
+    body = objects[0];
+  } else {
+    body = "{";
+    for (size_t i = 0; i < forms.size(); ++i) {
+      body += (i ? "," : "") + std::string("\"") + forms[i] + "\":" + objects[i];
+    }
+    body += "}";
+  }
+  if (Answer(staged, body, res)) {
+    if (res.status == 302) res.set_header("Location", req.target);
+    return;
+  }
+  res.set_content(body, kJson);
+}
+
+void FakeUpstream::TwelveSeries(const httplib::Request& req, httplib::Response& res) {
+  std::string form = req.get_param_value("symbol");
+  Count("twelvedata", "");
+  Count("twelvedata", form);
+  Staged staged = FaultFor("twelvedata", form);
+  Delay();
+  std::string body = RecordedReply("twelvedata_series_" + FileSafe(form) + ".json");
+  if (IsUnknownSymbol(form) || staged.fault == Fault::kUnknown) {
+    body = Replace(RecordedReply("twelvedata_not_found.json"), "SYMBOL", form);
+  } else if (body.empty()) {
+    body = "{\"meta\":{\"symbol\":\"" + form + "\"},\"values\":[{\"datetime\":\"" +
+           req.get_param_value("start_date") + "\",\"open\":\"10.00\",\"high\":\"11.00\","
+           "\"low\":\"9.50\",\"close\":\"10.50\",\"volume\":\"1000\"}],\"status\":\"ok\"}";
+  }
+  if (Answer(staged, body, res)) {
+    if (res.status == 302) res.set_header("Location", req.target);
+    return;
+  }
+  res.set_content(body, kJson);
+}
+
+void FakeUpstream::Ecb(const httplib::Request& req, httplib::Response& res) {
+  std::string file = req.matches[1];
+  Count("ecb", "");
+  Count("ecb", file);
+  Staged staged = FaultFor("ecb", "*");
+  Delay();
+  std::string body = RecordedReply(file == "eurofxref-daily.xml" ? "ecb_daily.xml" : "ecb_hist.xml");
+  if (Answer(staged, body, res)) {
+    if (res.status == 302) res.set_header("Location", req.target);
+    return;
+  }
+  if (body.empty()) {
+    res.status = 404;
+    return;
+  }
+  res.set_content(body, kXml);
+}
+
+}  // namespace fake
