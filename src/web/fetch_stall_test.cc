@@ -27,7 +27,6 @@ TEST(FetchStallTest, FetchOfAStalledBodyEndsWithWhatArrived) {
   EXPECT_EQ(fetcher.FetchUrl(server.Url("/y").c_str(), buffer, sizeof(buffer)), 0);
   EXPECT_STREQ(fetcher.LastMessage, kServerUnreachable);
   SetFetchStallLimit(kStallLimitMs);
-  delete[] fetcher.HeaderBuffer;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 #include "support/log.h"
 #include "web/fetch.h"
-#include "helpers/scripted_http.h"
+#include "env/file_text.h"
+#include "env/scripted_http.h"
 #include "web/temp_cache.h"
 
 namespace tnv {
@@ -28,7 +29,6 @@ class PageValueTest : public ::testing::Test {
   }
   void TearDown() override {
     temp_cache_.CleanTempCache('r');
-    delete[] fetcher_.HeaderBuffer;
   }
 
   std::string CachePath() { return temp_cache_.TempCacheName('r', kUrl); }
