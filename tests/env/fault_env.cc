@@ -54,6 +54,7 @@ void FaultEnv::FailNth(FaultOp op, const std::string& path_part, uint32_t nth,
   nth_ = nth;
   every_later_ = every_later;
   seen_ = 0;
+  failures_ = 0;
 }
 
 void FaultEnv::Heal() { armed_ = false; }

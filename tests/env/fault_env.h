@@ -32,12 +32,12 @@ class FaultEnv : public EnvWrapper {
 
   // The nth call (from 1) of op whose path holds path_part fails, without reaching the wrapped
   // platform; with every_later, each matching call from then on fails too. Replaces an earlier
-  // cue.
+  // cue, and failures() counts from here.
   void FailNth(FaultOp op, const std::string& path_part, uint32_t nth = 1,
                bool every_later = false);
   // No call fails any more; the trace is kept.
   void Heal();
-  // How many calls the cue has failed.
+  // How many calls the current cue has failed.
   uint32_t failures() const { return failures_; }
 
   // "<op> <path>" of every operation seen, in order ("rename <from> <to>").
