@@ -19,6 +19,13 @@ class MemFile final : public File {
     char* out = static_cast<char*>(dst);
     uint32_t done = 0;
     const std::string& c = *content_;
+    if (!text_) {
+      const size_t left = position_ < c.size() ? c.size() - position_ : 0;
+      done = static_cast<uint32_t>(left < n ? left : n);
+      if (done > 0) memcpy(out, c.data() + position_, done);
+      position_ += done;
+      return static_cast<int32_t>(done);
+    }
     while (done < n && position_ < c.size() && !ended_) {
       char ch = c[position_++];
       if (text_) {
