@@ -114,7 +114,6 @@ void BM_Refresh5000(benchmark::State& state) {
   state.counters["requests"] = 167;
   state.counters["max_rss_kb"] = static_cast<double>(MaxRssKb());
   state.counters["rss_growth_kb"] = static_cast<double>(MaxRssKb() - rss_before);
-  delete[] fetcher.HeaderBuffer;
   std::string cleanup = std::string("rm -rf ") + folder;
   if (system(cleanup.c_str()) != 0) state.SkipWithError("cleanup failed");
 }

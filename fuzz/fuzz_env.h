@@ -1,6 +1,5 @@
-// What the harnesses share: a platform whose files are the real ones (in a private folder),
-// whose settings live in memory and whose HTTP answers come from the fuzzer's input, and a
-// reader that cuts an input into parts.
+// What the harnesses share: the test platform in memory with HTTP answers from the fuzzer's
+// input (tests/env), a reader that cuts an input into parts, and checks of the quote table.
 #ifndef TNV_FUZZ_FUZZ_ENV_H_
 #define TNV_FUZZ_FUZZ_ENV_H_
 
@@ -16,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "env/mem_env.h"
+#include "env/scripted_http.h"
 #include "platform/env.h"
 #include "wire/quote_record.h"
 #include "store/symbol_table.h"
@@ -68,101 +69,14 @@ class Input {
   size_t pos_ = 0;
 };
 
-// The answer of the scripted HTTP exchange.
-struct Reply {
-  bool open = true;  // false: no response at all
-  std::string headers = "HTTP/1.1 200 OK\r\n\r\n";
-  std::string body;
-  uint32_t piece = 1u << 30;  // body bytes handed out per read
-};
-
-class ScriptedRequest final : public HttpRequest {
+// The harnesses' platform: files, temporary directory and settings in memory (MemEnv), HTTP
+// answers from `script`, which every harness fills from its input.
+class FuzzEnv final : public ScriptedEnv {
  public:
-  explicit ScriptedRequest(const Reply* reply) : reply_(reply) {}
-  bool QueryRawHeaders(char* out, uint32_t room, uint32_t* length) override {
-    const std::string& h = reply_->headers;
-    if (room == 0) {
-      *length = static_cast<uint32_t>(h.size() + 1);
-      return false;
-    }
-    size_t copy = std::min<size_t>(h.size(), room - 1);
-    memcpy(out, h.data(), copy);
-    out[copy] = '\0';
-    *length = static_cast<uint32_t>(h.size() < room ? h.size() : h.size() + 1);
-    return h.size() < room;
-  }
-  bool Read(char* dst, uint32_t room, uint32_t* got) override {
-    size_t take = std::min<size_t>({reply_->body.size() - position_, room, reply_->piece});
-    memcpy(dst, reply_->body.data() + position_, take);
-    position_ += take;
-    *got = static_cast<uint32_t>(take);
-    return true;
-  }
-  uint32_t StatusCode() override { return 200; }
+  FuzzEnv() : ScriptedEnv(&script, &files) { store_writes = true; }
 
- private:
-  const Reply* reply_;
-  size_t position_ = 0;
-};
-
-class ScriptedSession final : public HttpSession {
- public:
-  explicit ScriptedSession(const Reply* reply) : reply_(reply) {}
-  void SetConnectTimeout(uint32_t) override {}
-  void SetReceiveTimeout(uint32_t) override {}
-  void SetTransferTimeout(uint32_t) override {}
-  std::unique_ptr<HttpRequest> OpenUrl(const char* url) override {
-    FUZZ_CHECK(url != nullptr && strlen(url) < (1u << 20));
-    if (!reply_->open) return nullptr;
-    return std::make_unique<ScriptedRequest>(reply_);
-  }
-
- private:
-  const Reply* reply_;
-};
-
-// Real files and temporary directory, settings in memory, HTTP from `reply`.
-class FuzzEnv final : public EnvWrapper {
- public:
-  FuzzEnv() : EnvWrapper(Env::Default()) {}
-
-  uint32_t LastError() override { return 0; }
-  void SetLastError(uint32_t) override {}
-  bool ErrorText(uint32_t, char* out, uint32_t room) override {
-    if (room > 0) out[0] = '\0';
-    return false;
-  }
-  bool SetValue(const char* name, ValueType type, const void* data, uint32_t size) override {
-    std::string bytes(static_cast<const char*>(data), size);
-    if (type == kValueString) bytes.push_back('\0');
-    values[Folded(name)] = bytes;
-    return true;
-  }
-  bool QueryValue(const char* name, void* out, uint32_t* size) override {
-    auto it = values.find(Folded(name));
-    if (it == values.end() || it->second.size() > *size) return false;
-    memcpy(out, it->second.data(), it->second.size());
-    *size = static_cast<uint32_t>(it->second.size());
-    return true;
-  }
-  bool ValueExists(const char* name) override { return values.count(Folded(name)) > 0; }
-  std::unique_ptr<HttpSession> OpenSession(const char*) override {
-    return std::make_unique<ScriptedSession>(&reply);
-  }
-  // One input at a time: work meant for a thread runs on the caller's.
-  std::unique_ptr<Thread> StartThread(void (*)(void*), void*) override { return nullptr; }
-
-  Reply reply;
-  std::map<std::string, std::string> values;  // upper-case name -> stored bytes
-
- private:
-  static std::string Folded(const char* name) {
-    std::string s(name);
-    for (char& c : s) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-  }
+  MemEnv files;
+  Script script;
 };
 
 // Makes a private folder the temporary directory and the current directory of the process,

@@ -39,7 +39,6 @@ std::string Cell(const std::vector<char>& request, const std::string& symbol) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tnv::fuzz::UsePrivateFolder();
   g_env = new tnv::fuzz::FuzzEnv;
   g_log = new tnv::CLog(g_env);
   g_log->SetLogLevel(0);
@@ -55,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string symbol = input.Line();
   const std::string address = input.Line();
   const std::string csv = input.Rest();
-  g_env->values.clear();
+  g_env->script.values.clear();
   if (!address.empty()) g_env->SetValue("URLHISTORY", tnv::kValueString, address.data(),
                                         static_cast<uint32_t>(address.size()));
-  g_env->reply.body = csv;
+  g_env->script.body = csv;
   std::vector<char> request(request_bytes.begin(), request_bytes.end());
 
   g_temp_cache->CleanTempCache('t');

@@ -38,7 +38,6 @@ std::string Search(const std::vector<char>& spec) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tnv::fuzz::UsePrivateFolder();
   g_env = new tnv::fuzz::FuzzEnv;
   g_log = new tnv::CLog(g_env);
   g_log->SetLogLevel(0);
@@ -51,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tnv::fuzz::Input input(data, size);
   const std::string spec_bytes = input.Fixed(kSpecSize);
   const uint8_t piece = input.Byte();
-  g_env->reply.body = input.Rest();
-  g_env->reply.piece = piece == 0 ? 1u << 30 : piece;
+  g_env->script.body = input.Rest();
+  g_env->script.piece = piece == 0 ? 1u << 30 : piece;
   // The search reads exactly the caller's 252 bytes.
   std::vector<char> spec(spec_bytes.begin(), spec_bytes.end());
 

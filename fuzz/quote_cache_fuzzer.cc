@@ -57,7 +57,6 @@ int32_t ScanFor(const tnv::CSymbolTable& table, const char* key, int32_t from, i
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tnv::fuzz::UsePrivateFolder();
   g_env = new tnv::fuzz::FuzzEnv;
   g_table = new tnv::CSymbolTable(g_env);
   g_table->SetCacheEnabled(true);

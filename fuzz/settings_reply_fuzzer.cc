@@ -25,7 +25,6 @@ constexpr int32_t kUrlRoom = 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tnv::fuzz::UsePrivateFolder();
   g_env = new tnv::fuzz::FuzzEnv;
   g_context = new tnv::CContext(g_env);
   g_reader = new tnv::CContext(g_env);
@@ -36,13 +35,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tnv::fuzz::Input input(data, size);
-  g_env->values.clear();
+  g_env->script.values.clear();
   const std::string record = input.Line();
   const std::string settings_url = input.Line();
-  if (!record.empty()) g_env->values["0X082B"] = record;
-  if (!settings_url.empty()) g_env->values["URLSETTINGS"] = settings_url;
-  g_env->reply.headers = input.Rest();
-  g_env->reply.body = "settings\n";
+  if (!record.empty()) g_env->script.values["0X082B"] = record;
+  if (!settings_url.empty()) g_env->script.values["URLSETTINGS"] = settings_url;
+  g_env->script.headers = input.Rest();
+  g_env->script.body = "settings\n";
 
   tnv::CContext& context = *g_context;
   memset(context.SettingsRecord, 0, sizeof(context.SettingsRecord));

@@ -17,8 +17,9 @@ constexpr const char* kKeyName = "HKEY_CURRENT_USER\\SOFTWARE\\KWR\\Tarnavo3";
 constexpr const char* kFolderName = "Tarnavo3";
 constexpr const char* kFileName = "registry.sqlite3";
 constexpr int kPathRoom = static_cast<int>(kDatabasePathRoom);
-// A second process waits this long for the database instead of failing.
-constexpr int kBusyTimeoutMs = 10000;
+// A second process waits this long for the database instead of failing (kBusyTimeoutMs unless
+// a test lowers it).
+int g_busy_timeout_ms = kBusyTimeoutMs;
 // Statements that meet a busy database without having waited (a snapshot gone stale) are
 // retried this often.
 constexpr int kBusyRetries = 3;
@@ -48,8 +49,8 @@ bool StoreHeld() { return NowMs() < g_held_until_ms; }
 // After a busy result: when the call waited out the busy timeout, the store counts as held
 // and this connection waits no more.
 bool WaitedOut(sqlite3* db, int64_t started_ms) {
-  if (NowMs() - started_ms < kBusyTimeoutMs && !StoreHeld()) return false;
-  if (!StoreHeld()) g_held_until_ms = NowMs() + kBusyTimeoutMs;
+  if (NowMs() - started_ms < g_busy_timeout_ms && !StoreHeld()) return false;
+  if (!StoreHeld()) g_held_until_ms = NowMs() + g_busy_timeout_ms;
   sqlite3_busy_timeout(db, 0);
   return true;
 }
@@ -136,7 +137,7 @@ class Key {
       Close();
       return;
     }
-    sqlite3_busy_timeout(db_, StoreHeld() ? 0 : kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, StoreHeld() ? 0 : g_busy_timeout_ms);
     // Readers and the writer do not block each other in WAL mode. The mode stays with the
     // file; when it cannot be switched now the default journal works as well, only slower.
     const int64_t started = NowMs();
@@ -229,6 +230,8 @@ class ErrnoKeeper {
 };
 
 }  // namespace
+
+void SqliteSetBusyTimeout(int milliseconds) { g_busy_timeout_ms = milliseconds; }
 
 const char* SqliteLastProblem() { return t_problem; }
 

@@ -20,6 +20,12 @@ namespace posix {
 
 // The room of a database path, its NUL included.
 constexpr uint32_t kDatabasePathRoom = 4096;
+// How long an operation waits for a database that another process holds, at most.
+constexpr int kBusyTimeoutMs = 10000;
+
+// Sets the busy timeout of the operations of this process (kBusyTimeoutMs unless a test lowers
+// it, so that it sees the bound hold without waiting it out).
+void SqliteSetBusyTimeout(int milliseconds);
 
 // Writes a value. For kValueString the data is the text without its NUL and the value is kept
 // with its NUL. A name that is stored already keeps its spelling.

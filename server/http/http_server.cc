@@ -157,9 +157,10 @@ class DeadlineStream final : public httplib::Stream {
 // The stream of the request that this thread serves, for the error handler.
 thread_local DeadlineStream* t_current_stream = nullptr;
 
-std::string TimeoutReason() {
+std::string TimeoutReason(std::chrono::milliseconds deadline) {
+  const long long ms = deadline.count();
   return "request timeout: the request line and headers did not arrive within " +
-         std::to_string(kRequestDeadline.count()) + " s";
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 
 bool KnownMethod(const std::string& method) {
@@ -179,7 +180,8 @@ std::string Shown(const std::string& text) {
 
 // One line that says why the HTTP layer refused a request. The layer fills the request as
 // far as it read it: a path only once the request line was accepted.
-std::string RefusalReason(const httplib::Request& req, int status) {
+std::string RefusalReason(const httplib::Request& req, int status,
+                          std::chrono::milliseconds deadline) {
   switch (status) {
     case 400:
       if (!req.path.empty()) {
@@ -193,7 +195,7 @@ std::string RefusalReason(const httplib::Request& req, int status) {
     case 404:
       return "not found: " + req.path;
     case 408:
-      return TimeoutReason();
+      return TimeoutReason(deadline);
     case 414:
       return "request line longer than " + std::to_string(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH) +
              " bytes";
@@ -223,14 +225,14 @@ HttpServer::HttpServer() {
                     kText);
     return HandlerResponse::Handled;
   });
-  set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+  set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;  // a route's own reason
     if (res.status != 404 && t_current_stream != nullptr) {
       if (t_current_stream->late()) res.status = 408;
       t_current_stream->CloseAfterReply();
       res.set_header("Connection", "close");
     }
-    res.set_content(RefusalReason(req, res.status) + "\n", kText);
+    res.set_content(RefusalReason(req, res.status, request_deadline_) + "\n", kText);
   });
 }
 
@@ -261,12 +263,12 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
       ready = WaitReadable(sock, wait);
     }
     if (!ready || svr_sock_ == INVALID_SOCKET) break;
-    stream.StartRequest(start + kRequestDeadline);
+    stream.StartRequest(start + request_deadline_);
     bool closed = false;
     ok = process_request(stream, left == 1, closed, nullptr);
     if (stream.late() && !ok && stream.received()) {
       // Cut off inside the request line, where the HTTP layer answers nothing.
-      std::string body = TimeoutReason() + "\n";
+      std::string body = TimeoutReason(request_deadline_) + "\n";
       std::string reply =
           "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: text/plain\r\n"
           "Content-Length: " +

@@ -31,8 +31,14 @@ class HttpServer : public httplib::Server {
   // when it is taken.
   int Bind(const std::string& host, int port);
 
+  // The time a request has to arrive whole: kRequestDeadline unless a test shortens it, so that
+  // it sees the cut without waiting it out. Set before listening.
+  void set_request_deadline(std::chrono::milliseconds deadline) { request_deadline_ = deadline; }
+
  private:
   bool process_and_close_socket(socket_t sock) override;
+
+  std::chrono::milliseconds request_deadline_ = kRequestDeadline;
 };
 
 }  // namespace serve

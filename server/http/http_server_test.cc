@@ -154,28 +154,44 @@ TEST_F(HttpServerTest, RefusedRequestsGetTheirReason) {
   }
 }
 
-// Connections that send one byte a second and never finish their request hold a thread each,
-// but not all of them: a request on another connection is answered while they are all still
-// open (no time is measured: the slow ones are open until the server cuts them off). Each slow
-// one is then cut off at the deadline with 408, whether it was still in its request line or in
-// its headers, while its client goes on sending.
-TEST_F(HttpServerTest, SlowClientsDoNotStarveOthersAndAreCutOff) {
-  constexpr int kSlowClients = 64;
+// Clients that trickle a request and never finish it: they keep sending, one byte each tick,
+// until told to stop; the odd ones send their request line at once and dawdle in the headers.
+class Tricklers {
+ public:
+  Tricklers(std::vector<int> fds, milliseconds tick) : fds_(std::move(fds)) {
+    for (size_t i = 1; i < fds_.size(); i += 2) SendAll(fds_[i], kTrickle.substr(0, 18));
+    thread_ = std::thread([this, tick] {
+      for (size_t at = 0; !stop_; ++at) {
+        for (size_t i = 0; i < fds_.size(); ++i) {
+          const size_t offset = (i % 2 == 0 ? at : 18 + at) % kTrickle.size();
+          // Once cut off, the server's end is gone: the send fails and is not retried.
+          send(fds_[i], &kTrickle[offset], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        std::this_thread::sleep_for(tick);
+      }
+    });
+  }
+  ~Tricklers() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : fds_) close(fd);
+  }
+
+ private:
   const std::string kTrickle = "GET /ok HTTP/1.1\r\nX-Slow: " + std::string(200, 'a');
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Connections that never finish their request hold a thread each, but not all of them: a
+// request on another connection is answered while they are all still open (at the production
+// deadline none of them is near its cut).
+TEST_F(HttpServerTest, SlowClientsDoNotStarveOthers) {
+  constexpr int kSlowClients = 64;
   std::vector<int> slow;
   for (int i = 0; i < kSlowClients; ++i) slow.push_back(Connect());
-  // Odd ones send their request line at once and dawdle in the headers.
-  for (int i = 1; i < kSlowClients; i += 2) SendAll(slow[i], kTrickle.substr(0, 18));
-  std::atomic<bool> stop(false);
-  std::thread trickler([&] {
-    for (size_t at = 0; !stop && at < kTrickle.size(); ++at) {
-      for (int i = 0; i < kSlowClients; ++i) {
-        size_t offset = i % 2 == 0 ? at : 18 + at;
-        if (offset < kTrickle.size()) send(slow[i], &kTrickle[offset], 1, MSG_NOSIGNAL);
-      }
-      for (int tick = 0; tick < 10 && !stop; ++tick) std::this_thread::sleep_for(milliseconds(100));
-    }
-  });
+  Tricklers tricklers(slow, milliseconds(100));
 
   int fd = Connect();
   SendAll(fd, "GET /ok HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -187,17 +203,26 @@ TEST_F(HttpServerTest, SlowClientsDoNotStarveOthersAndAreCutOff) {
   for (int s : slow) answered_early += Readable(s) ? 1 : 0;
   EXPECT_EQ(answered_early, 0)
       << "slow connections were cut off before the normal request was served";
+}
 
-  for (int i = 0; i < kSlowClients; ++i) {
-    std::string cut = ReadToEnd(slow[i]);
-    EXPECT_EQ(StatusLine(cut), "HTTP/1.1 408 Request Timeout") << "slow client " << i;
+// A client that never finishes its request, and never closes, is cut off at the deadline with
+// 408 and its connection closed, whether it stopped in its request line or in its headers.
+// The deadline is shortened for the test: that the connections end at all shows the bound.
+// (The clients go quiet rather than trickle on: bytes that arrive after the server's last read
+// would turn its close into a reset that can swallow the reply.)
+TEST_F(HttpServerTest, RequestsThatNeverFinishAreCutOffAtTheDeadline) {
+  server_.set_request_deadline(milliseconds(50));
+  const char* kPartial[] = {"GET /o", "GET /ok HTTP/1.1\r\nX-Slow: aaa"};
+  for (const char* partial : kPartial) {
+    int fd = Connect();
+    SendAll(fd, partial);
+    std::string cut = ReadToEnd(fd);
+    close(fd);
+    EXPECT_EQ(StatusLine(cut), "HTTP/1.1 408 Request Timeout") << partial;
     EXPECT_EQ(Body(cut),
-              "request timeout: the request line and headers did not arrive within 10 s\n")
-        << "slow client " << i;
+              "request timeout: the request line and headers did not arrive within 50 ms\n")
+        << partial;
   }
-  stop = true;
-  trickler.join();
-  for (int s : slow) close(s);
 }
 
 // The server's end of a connection, found by its addresses.

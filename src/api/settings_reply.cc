@@ -49,8 +49,8 @@ void LoadSettingsRecord(CContext& context) {
 }
 
 bool UnscrambleHeaderValue(const CFetcher& fetcher, const char* name, char* out, uint32_t count) {
-  if (fetcher.HeaderBuffer == nullptr || name[0] == '\0') return false;
-  const char* found = strstr(fetcher.HeaderBuffer, name);
+  if (fetcher.HeaderBuffer() == nullptr || name[0] == '\0') return false;
+  const char* found = strstr(fetcher.HeaderBuffer(), name);
   if (found == nullptr) return false;
   // The value follows the name's colon and blank; a name at the very end of the headers has
   // an empty value.

@@ -31,10 +31,6 @@ std::string Reply(const char* f1, const char* f8, const char* f9, const char* f1
 
 class SettingsReplyTest : public FreshSettingsTest {
  protected:
-  void TearDown() override {
-    context_.fetcher.HeaderBuffer = nullptr;
-    FreshSettingsTest::TearDown();
-  }
 
   std::string Stored(const char* name, bool unscramble = false, int32_t capacity = 1020) {
     std::string out(static_cast<size_t>(capacity), '\0');
@@ -51,7 +47,6 @@ class SettingsReplyTest : public FreshSettingsTest {
   CContext context_{Env::Default()};
   CSymbolTable table_{Env::Default()};
   CLocalFeed local_{&context_.fetcher, &table_};
-  char headers_[1000] = {};
 };
 
 TEST_F(SettingsReplyTest, ReplySwitchesStoresAndSetsTheLevel) {
@@ -131,28 +126,30 @@ TEST_F(SettingsReplyTest, OverrideLongerThan125CharactersIsNotStored) {
 TEST_F(SettingsReplyTest, HeaderValueIsFoundByExactName) {
   char out[1024];
   EXPECT_FALSE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));  // no headers yet
-  context_.fetcher.HeaderBuffer = headers_;
+  char* headers = context_.fetcher.HeaderBlock();
+  ASSERT_NE(headers, nullptr);
   std::string value = ScrambledText("a\tb");
-  snprintf(headers_, sizeof(headers_), "HTTP/1.1 200 OK\r\nResp: 00\r\nresp: %s\r\n\r\n",
+  snprintf(headers, kHeaderBufferSize, "HTTP/1.1 200 OK\r\nResp: 00\r\nresp: %s\r\n\r\n",
            value.c_str());
   ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_STREQ(out, "a\tb");
   EXPECT_FALSE(UnscrambleHeaderValue(context_.fetcher, "x-none", out, sizeof(out)));
 
-  strcpy(headers_, "HTTP/1.1 200 OK\r\nresp: zz\r\n\r\n");
+  strcpy(headers, "HTTP/1.1 200 OK\r\nresp: zz\r\n\r\n");
   ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_STREQ(out, "");
-  strcpy(headers_, "HTTP/1.1 200 OK\r\nresp");  // the name at the very end
+  strcpy(headers, "HTTP/1.1 200 OK\r\nresp");  // the name at the very end
   ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));
   EXPECT_STREQ(out, "");
 }
 
 TEST_F(SettingsReplyTest, HeaderValueCutByTheHeaderBufferStaysInsideTheReply) {
-  context_.fetcher.HeaderBuffer = headers_;
+  char* headers = context_.fetcher.HeaderBlock();
+  ASSERT_NE(headers, nullptr);
   std::string value = ScrambledText(std::string(700, 'v'));
   std::string text = "HTTP/1.1 200 OK\r\nresp: " + value;
-  memcpy(headers_, text.data(), 999);
-  headers_[999] = '\0';
+  memcpy(headers, text.data(), kHeaderBufferSize - 1);
+  headers[kHeaderBufferSize - 1] = '\0';
   char out[1024];
   memset(out, 'E', sizeof(out));
   ASSERT_TRUE(UnscrambleHeaderValue(context_.fetcher, "resp", out, sizeof(out)));

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "feeds/quote_feed.h"
-#include "helpers/scripted_http.h"
+#include "env/file_text.h"
+#include "env/scripted_http.h"
 #include "store/symbol_table.h"
 #include "support/log.h"
 #include "support/settings_store.h"
@@ -72,7 +73,6 @@ std::string RefreshLog(const char* in_flight, std::string* last_url) {
   *last_url = script.last_url;
   std::string written = ReadAllOf(path);
   remove(path.c_str());
-  delete[] fetcher.HeaderBuffer;  // kept for the life of the library, not of this test
   return written;
 }
 

@@ -75,7 +75,7 @@ TEST_F(LocalFeedTest, DisabledClientMakesNoRequest) {
   EXPECT_FALSE(feed_.IsLocalEnabled());
   EXPECT_STREQ(feed_.LocalVersion(), "");
   EXPECT_FALSE(feed_.RefreshLocal());
-  EXPECT_EQ(fetcher_.HeaderBuffer, nullptr);
+  EXPECT_EQ(fetcher_.HeaderBuffer(), nullptr);
   EXPECT_STREQ(fetcher_.LastMessage, "");
 }
 

@@ -144,7 +144,7 @@ TEST_F(QuoteFeedTest, RefreshOfEmptyTableRequestsNothingAndSavesTheCache) {
   EXPECT_EQ(ftell(file), CSymbolTable::kBlockSize);
   fclose(file);
   remove(CSymbolTable::kCacheFileName);
-  EXPECT_EQ(fetcher_.HeaderBuffer, nullptr);  // no request was made
+  EXPECT_EQ(fetcher_.HeaderBuffer(), nullptr);  // no request was made
 }
 
 }  // namespace

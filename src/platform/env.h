@@ -29,6 +29,9 @@ class File {
   virtual int32_t Read(void* dst, uint32_t n) = 0;
   // Writes n bytes (untranslated). Returns the number written, -1 on failure.
   virtual int32_t Write(const void* src, uint32_t n) = 0;
+  // Makes the bytes written so far durable: they reach the disk before this returns (fsync,
+  // FlushFileBuffers). False on failure.
+  virtual bool Sync() = 0;
 };
 
 // Open modes; combine with |. Every file is opened for reading and writing; where the
@@ -111,6 +114,10 @@ class Env {
   virtual bool RemoveFile(const char* path) = 0;
   // Renames from to to, replacing an existing to in one step.
   virtual bool RenameReplacing(const char* from, const char* to) = 0;
+  // Makes the entries of the folder that holds the file path durable, so that a rename into
+  // it survives a crash of the machine (fsync of the folder). Where the file system keeps its
+  // folder entries durable by itself (Windows) it does nothing and returns true.
+  virtual bool SyncDirectoryOf(const char* path) = 0;
   // Calls fn with the name (without directory) of every file that matches pattern, a path
   // whose last component may hold '*' wildcards; names compare case-insensitively, as on
   // Windows. Returns false when the search could not start (the directory is missing); a
@@ -121,10 +128,11 @@ class Env {
   // ---- pending system error ----
   // The code of the last failed system step of this thread, as GetLastError keeps it on Windows
   // (errno elsewhere); the log reports it after a named step. Calls that set it:
-  //   - OpenFile, RemoveFile, RenameReplacing and ForEachMatch when they fail: a non-zero code.
+  //   - OpenFile, RemoveFile, RenameReplacing, SyncDirectoryOf and ForEachMatch when they
+  //     fail: a non-zero code.
   //     One that succeeds may still leave a code behind (Windows reports opening an existing
   //     file with kCreate so, and the end of a search).
-  //   - File::Read and File::Write when they return -1.
+  //   - File::Read and File::Write when they return -1, File::Sync when it fails.
   //   - TempDirectory on Windows when the variable is missing.
   //   - OpenSession, HttpSession::OpenUrl, HttpRequest::QueryRawHeaders and HttpRequest::Read:
   //     a non-zero code when they fail; 0 after one that succeeds (WinINet's way, which the
@@ -178,6 +186,7 @@ class EnvWrapper : public Env {
   bool RenameReplacing(const char* from, const char* to) override {
     return target_->RenameReplacing(from, to);
   }
+  bool SyncDirectoryOf(const char* path) override { return target_->SyncDirectoryOf(path); }
   bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
                     void* arg) override {
     return target_->ForEachMatch(pattern, fn, arg);

@@ -182,6 +182,21 @@ TEST_F(EnvContractTest, RenameReplacesAnExistingFile) {
   EXPECT_EQ(Read("fresh"), "new");
 }
 
+TEST_F(EnvContractTest, SyncOfAFileAndOfItsFolder) {
+  {
+    std::unique_ptr<File> file = env_->OpenFile(Path("part").c_str(), kCreate | kExclusive);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Write("synced", 6), 6);
+    EXPECT_TRUE(file->Sync());
+    EXPECT_EQ(file->Write("+", 1), 1);  // the file stays usable after a sync
+    EXPECT_TRUE(file->Sync());
+  }
+  ASSERT_TRUE(env_->RenameReplacing(Path("part").c_str(), Path("whole").c_str()));
+  EXPECT_TRUE(env_->SyncDirectoryOf(Path("whole").c_str()));
+  EXPECT_TRUE(env_->SyncDirectoryOf("in-the-current-folder"));
+  EXPECT_EQ(Read("whole"), "synced+");
+}
+
 TEST_F(EnvContractTest, FailedCallsLeaveAPendingErrorWithAText) {
   const std::string missing = Path("none");
   const std::string missing_dir = Path("no-dir") + kPathSeparator + "tmp*.txt";

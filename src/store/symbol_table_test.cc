@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "env/fault_env.h"
+#include "env/mem_env.h"
 #include "platform/env.h"
 
 namespace tnv {
@@ -240,6 +242,34 @@ TEST_F(SymbolTableTest, SavingReplacesTheWholeOldFile) {
   table_.ParseSymbolList("Q");
   table_.SaveCache();
   EXPECT_EQ(ReadAll("TNVCache.tmp"), BlockOf(table_));
+}
+
+// A save whose open, write, sync or rename fails keeps the old cache file and leaves no part
+// file behind; the next load gives the old table.
+TEST(SymbolTableSaveTest, AFailedSaveKeepsTheOldCacheFile) {
+  for (FaultOp op : {FaultOp::kOpenFile, FaultOp::kWrite, FaultOp::kSync, FaultOp::kRename}) {
+    MemEnv mem;
+    FaultEnv faults(&mem);
+    CSymbolTable table(&faults);
+    table.SetCacheEnabled(true);
+    table.ParseSymbolList("OLD");
+    table.SaveCache();
+    const std::string old_image = BlockOf(table);
+    ASSERT_EQ(mem.Contents(CSymbolTable::kCacheFileName), old_image);
+
+    table.ClearTable();
+    table.ParseSymbolList("NEW,ER");
+    faults.FailNth(op, "TNVCache.tmp.part");
+    table.SaveCache();
+    EXPECT_EQ(faults.failures(), 1u) << FaultOpName(op);
+    EXPECT_EQ(mem.Contents(CSymbolTable::kCacheFileName), old_image) << FaultOpName(op);
+    EXPECT_EQ(mem.Contents("TNVCache.tmp.part"), "<missing>") << FaultOpName(op);
+    CSymbolTable loaded(&faults);
+    loaded.SetCacheEnabled(true);
+    loaded.LoadCache();
+    EXPECT_EQ(loaded.FindSymbol("OLD"), 0) << FaultOpName(op);
+    EXPECT_EQ(loaded.FindSymbol("NEW"), -1) << FaultOpName(op);
+  }
 }
 
 // A cache file may hold anything: every lookup, count and field read must answer what its

@@ -25,17 +25,18 @@ constexpr const char kSummaryFormat[] =
 uint32_t g_stall_limit_ms = kStallLimitMs;
 uint32_t g_fetch_limit_ms = kFetchLimitMs;
 
-// Copies the raw headers of request into *headers, a block of kHeaderBufferSize bytes
-// allocated on first use when null (HeaderBuffer is kept for the life of the library): at most
-// kHeaderBufferSize - 1 characters and a NUL, NULs turned into spaces so that a text search sees
-// every line.
-void CaptureHeaders(char** target, HttpRequest* request) {
-  if (*target == nullptr) {
-    *target = new (std::nothrow) char[kHeaderBufferSize];
-    if (*target == nullptr) return;
-    (*target)[0] = '\0';
-  }
-  char* headers = *target;
+// Where a fetch keeps the raw headers: a block of kHeaderBufferSize bytes of its own, or the
+// fetcher's HeaderBlock, allocated only once a URL has been opened.
+struct HeaderTarget {
+  char* block = nullptr;
+  CFetcher* fetcher = nullptr;
+};
+
+// Copies the raw headers of request into the target's block: at most kHeaderBufferSize - 1
+// characters and a NUL, NULs turned into spaces so that a text search sees every line.
+void CaptureHeaders(const HeaderTarget& target, HttpRequest* request) {
+  char* headers = target.block != nullptr ? target.block : target.fetcher->HeaderBlock();
+  if (headers == nullptr) return;
   uint32_t length = 0;
   bool fitted = request->QueryRawHeaders(headers, kHeaderBufferSize, &length);
   if (!fitted) length = length >= kHeaderBufferSize ? kHeaderBufferSize - 1 : 0;
@@ -51,7 +52,7 @@ void CaptureHeaders(char** target, HttpRequest* request) {
 // transfer ended. With kept, the session it holds is used (and opened when there is none yet)
 // and stays open; otherwise the fetch opens its own.
 int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const char* url,
-              char* buffer, uint32_t size, char** headers, bool* unreachable,
+              char* buffer, uint32_t size, const HeaderTarget& headers, bool* unreachable,
               FetchOutcome* outcome) {
   *unreachable = false;
   *outcome = FetchOutcome();
@@ -97,6 +98,14 @@ int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const cha
 
 }  // namespace
 
+char* CFetcher::HeaderBlock() {
+  if (header_buffer_ == nullptr) {
+    header_buffer_.reset(new (std::nothrow) char[kHeaderBufferSize]);
+    if (header_buffer_ != nullptr) header_buffer_[0] = '\0';
+  }
+  return header_buffer_.get();
+}
+
 void SetFetchStallLimit(uint32_t milliseconds) { g_stall_limit_ms = milliseconds; }
 
 void SetFetchTimeLimit(uint32_t milliseconds) { g_fetch_limit_ms = milliseconds; }
@@ -138,8 +147,10 @@ int32_t CFetcher::FetchUrl(CFetchSession* kept, const char* url, char* buffer, u
                            FetchOutcome* outcome) {
   bool unreachable = false;
   FetchOutcome ended;
+  HeaderTarget headers;
+  headers.fetcher = this;
   int32_t n = Fetch(env_, *log_, kept != nullptr ? &kept->session_ : nullptr, url, buffer, size,
-                    &HeaderBuffer, &unreachable, &ended);
+                    headers, &unreachable, &ended);
   if (outcome != nullptr) *outcome = ended;
   if (unreachable) LastMessage = kServerUnreachable;
   return n;
@@ -151,11 +162,12 @@ CHeldFetch::CHeldFetch(CFetcher* fetcher)
 }
 
 int32_t CHeldFetch::Run(CFetchSession* kept, const char* url, char* buffer, uint32_t size) {
-  char* headers = headers_;
+  HeaderTarget headers;
+  headers.block = headers_;
   headers_[0] = '\0';
   FetchOutcome ended;
   int32_t n = Fetch(fetcher_->env(), log_, kept != nullptr ? &kept->session_ : nullptr, url,
-                    buffer, size, &headers, &unreachable_, &ended);
+                    buffer, size, headers, &unreachable_, &ended);
   opened_ = !unreachable_;
   return n;
 }
@@ -164,12 +176,8 @@ void CHeldFetch::Apply() {
   log_.Flush();
   if (unreachable_) fetcher_->LastMessage = kServerUnreachable;
   if (opened_) {
-    if (fetcher_->HeaderBuffer == nullptr) {
-      fetcher_->HeaderBuffer = new (std::nothrow) char[kHeaderBufferSize];
-    }
-    if (fetcher_->HeaderBuffer != nullptr) {
-      memcpy(fetcher_->HeaderBuffer, headers_, kHeaderBufferSize);
-    }
+    char* block = fetcher_->HeaderBlock();
+    if (block != nullptr) memcpy(block, headers_, kHeaderBufferSize);
   }
   Discard();
 }

@@ -69,13 +69,17 @@ class CFetcher {
 
   // The last user-facing message: empty until a URL could not be opened.
   const char* LastMessage = "";
-  // kHeaderBufferSize bytes once the first fetch has opened a URL, kept for the life of the
-  // process.
-  char* HeaderBuffer = nullptr;
+  // The raw headers of the last response, at most kHeaderBufferSize - 1 characters and a NUL:
+  // null until the first fetch has opened a URL, then kept for the life of the fetcher.
+  const char* HeaderBuffer() const { return header_buffer_.get(); }
+  // The kHeaderBufferSize bytes behind HeaderBuffer, allocated on first use; null when no
+  // memory is left.
+  char* HeaderBlock();
 
  private:
   Env* const env_;
   CLog* const log_;
+  std::unique_ptr<char[]> header_buffer_;
 };
 
 // A fetch for another thread. Run does what FetchUrl does but keeps its log entries, the

@@ -25,7 +25,6 @@ class FetchHostileTest : public ::testing::Test {
   ~FetchHostileTest() override {
     SetFetchStallLimit(kStallLimitMs);
     SetFetchTimeLimit(kFetchLimitMs);
-    delete[] fetcher_.HeaderBuffer;
   }
 
   int32_t Fetch(const std::string& url, uint32_t size) {
@@ -128,9 +127,9 @@ TEST_F(FetchHostileTest, NulInAHeaderLine) {
   int32_t n = Fetch(server.Url("/nul"), 255);
 #ifdef _WIN32
   EXPECT_EQ(Body(n), "body");
-  ASSERT_NE(fetcher_.HeaderBuffer, nullptr);
-  EXPECT_EQ(std::string(fetcher_.HeaderBuffer).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-  EXPECT_NE(strstr(fetcher_.HeaderBuffer, "Content-Length: 4\r\n"), nullptr);
+  ASSERT_NE(fetcher_.HeaderBuffer(), nullptr);
+  EXPECT_EQ(std::string(fetcher_.HeaderBuffer()).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_NE(strstr(fetcher_.HeaderBuffer(), "Content-Length: 4\r\n"), nullptr);
 #else
   EXPECT_EQ(n, 0);
   EXPECT_STREQ(fetcher_.LastMessage, kServerUnreachable);

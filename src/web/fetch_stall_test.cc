@@ -1,5 +1,7 @@
-// CFetcher::FetchUrl over the platform's own HTTP client, against a server that stops sending:
-// the fetch ends with what arrived, and a server that never answers gives no response.
+// CFetcher::FetchUrl over the platform's own HTTP client, against a server that stops sending
+// and never closes: the fetch ends with what arrived, and a server that never answers gives no
+// response. The stall limit is lowered for the test; that the fetches return at all, while the
+// server holds its connections open, shows the bound.
 #include <gtest/gtest.h>
 
 #include "helpers/raw_http_server.h"
@@ -12,10 +14,17 @@ namespace {
 
 using Ending = RawHttpServer::Ending;
 
+// A stall limit of a few tens of milliseconds for as long as it lives.
+class ShortStallLimit {
+ public:
+  ShortStallLimit() { SetFetchStallLimit(50); }
+  ~ShortStallLimit() { SetFetchStallLimit(kStallLimitMs); }
+};
+
 TEST(FetchStallTest, FetchOfAStalledBodyEndsWithWhatArrived) {
   RawHttpServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", Ending::kHold},
                         {"", Ending::kHold}});
-  SetFetchStallLimit(300);
+  ShortStallLimit short_limit;
   CLog log(Env::Default());
   log.SetLogLevel(0);
   CFetcher fetcher(Env::Default(), &log);
@@ -26,8 +35,6 @@ TEST(FetchStallTest, FetchOfAStalledBodyEndsWithWhatArrived) {
   // A server that accepts and then says nothing: no response.
   EXPECT_EQ(fetcher.FetchUrl(server.Url("/y").c_str(), buffer, sizeof(buffer)), 0);
   EXPECT_STREQ(fetcher.LastMessage, kServerUnreachable);
-  SetFetchStallLimit(kStallLimitMs);
-  delete[] fetcher.HeaderBuffer;
 }
 
 }  // namespace

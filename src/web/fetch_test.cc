@@ -10,7 +10,7 @@
 
 #include "platform/env.h"
 #include "support/log.h"
-#include "helpers/scripted_http.h"
+#include "env/scripted_http.h"
 
 namespace tnv {
 namespace {
@@ -34,7 +34,6 @@ std::string ReadLog() {
 class FetchTest : public ::testing::Test {
  protected:
   void SetUp() override { Env::Default()->RemoveFile(LogPath().c_str()); }
-  void TearDown() override { delete[] fetcher_.HeaderBuffer; }
 
   int32_t Fetch(char* buffer, uint32_t size) {
     return fetcher_.FetchUrl("http://example.invalid/", buffer, size);
@@ -67,8 +66,9 @@ TEST_F(FetchTest, SuccessfulFetchTracesEveryStepInOrder) {
                          "Test build 5 OK: Read 4. Bufsize=1024 strlen=4 Symbols quoted=2\r\n\r\n" +
                          "a\nb\n\r\n";
   EXPECT_EQ(ReadLog(), expected);
+  EXPECT_EQ(script_.last_agent, kFetchUserAgent);
   EXPECT_STREQ(fetcher_.LastMessage, "");
-  EXPECT_STREQ(fetcher_.HeaderBuffer, "HTTP/1.1 200 OK\r\n\r\n");
+  EXPECT_STREQ(fetcher_.HeaderBuffer(), "HTTP/1.1 200 OK\r\n\r\n");
 }
 
 TEST_F(FetchTest, WhatEachLevelWrites) {
@@ -106,7 +106,7 @@ TEST_F(FetchTest, NoResponseLeavesBufferAndHeadersAndSetsTheMessage) {
     EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 0);
     EXPECT_EQ(std::string(buffer, sizeof(buffer)), std::string(sizeof(buffer), 'Z'));
     EXPECT_STREQ(fetcher_.LastMessage, kServerUnreachable);
-    EXPECT_STREQ(fetcher_.HeaderBuffer, "HTTP/1.1 200 OK\r\nX-First: 1\r\n\r\n");
+    EXPECT_STREQ(fetcher_.HeaderBuffer(), "HTTP/1.1 200 OK\r\nX-First: 1\r\n\r\n");
   }
   // A later success keeps the message.
   script_.session = script_.response = true;
@@ -153,7 +153,7 @@ TEST_F(FetchTest, EmptyBodyIsNothingFetchedButKeepsHeaders) {
   script_.headers = "HTTP/1.1 204 No Content\r\n\r\n";
   char buffer[8];
   EXPECT_EQ(Fetch(buffer, sizeof(buffer)), 0);
-  EXPECT_STREQ(fetcher_.HeaderBuffer, "HTTP/1.1 204 No Content\r\n\r\n");
+  EXPECT_STREQ(fetcher_.HeaderBuffer(), "HTTP/1.1 204 No Content\r\n\r\n");
   EXPECT_STREQ(fetcher_.LastMessage, "");
 }
 
@@ -176,7 +176,7 @@ TEST_F(FetchTest, HeaderBufferHoldsAtMost999CharactersWithNulsAsSpaces) {
     script_.body = "b";
     char buffer[8];
     Fetch(buffer, sizeof(buffer));
-    EXPECT_EQ(std::string(fetcher_.HeaderBuffer), c.expected);
+    EXPECT_EQ(std::string(fetcher_.HeaderBuffer()), c.expected);
   }
 }
 

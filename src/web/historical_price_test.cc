@@ -10,7 +10,8 @@
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "web/fetch.h"
-#include "helpers/scripted_http.h"
+#include "env/file_text.h"
+#include "env/scripted_http.h"
 #include "web/temp_cache.h"
 
 namespace tnv {
@@ -28,7 +29,6 @@ class HistoricalPriceTest : public ::testing::Test {
   }
   void TearDown() override {
     temp_cache_.CleanTempCache('t');
-    delete[] fetcher_.HeaderBuffer;
   }
 
   // The caller's buffer: dates, NUL, row and column bytes, then 0xAA filler.

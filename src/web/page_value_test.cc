@@ -11,7 +11,9 @@
 
 #include "support/log.h"
 #include "web/fetch.h"
-#include "helpers/scripted_http.h"
+#include "env/file_text.h"
+#include "env/fault_env.h"
+#include "env/scripted_http.h"
 #include "web/temp_cache.h"
 
 namespace tnv {
@@ -28,7 +30,6 @@ class PageValueTest : public ::testing::Test {
   }
   void TearDown() override {
     temp_cache_.CleanTempCache('r');
-    delete[] fetcher_.HeaderBuffer;
   }
 
   std::string CachePath() { return temp_cache_.TempCacheName('r', kUrl); }
@@ -215,6 +216,26 @@ TEST_F(UrlToFileTest, OnlyAWholeSuccessfulBodyReplacesTheFile) {
         << c.what;
     EXPECT_EQ(ReadAllOf(OutputPath() + ".tnvpart"), "<missing>") << c.what;
   }
+}
+
+// Whichever step of the replacement fails (the open, the write or the sync of the new file, or
+// its rename), the answer is "0", the old file stays and no part file is left.
+TEST_F(UrlToFileTest, AFailedStepOfTheReplacementLeavesTheOldFile) {
+  FaultEnv faults(&env_);
+  script_.body = "the new body";
+  const std::string part = OutputPath() + ".tnvpart";
+  for (FaultOp op : {FaultOp::kOpenFile, FaultOp::kWrite, FaultOp::kSync, FaultOp::kRename}) {
+    WriteFileBytes(OutputPath(), "the old file");
+    faults.FailNth(op, part);
+    EXPECT_STREQ(UrlToFile(&faults, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()), "0")
+        << FaultOpName(op);
+    EXPECT_EQ(faults.failures(), 1u) << FaultOpName(op);
+    EXPECT_EQ(ReadAllOf(OutputPath()), "the old file") << FaultOpName(op);
+    EXPECT_EQ(ReadAllOf(part), "<missing>") << FaultOpName(op);
+  }
+  faults.Heal();
+  EXPECT_STREQ(UrlToFile(&faults, fetcher_, kUrl, OutputPath().c_str(), scratch_.data()), "1");
+  EXPECT_EQ(ReadAllOf(OutputPath()), script_.body);
 }
 
 TEST_F(UrlToFileTest, AWriteThatFailsPartWayLeavesTheOldFile) {

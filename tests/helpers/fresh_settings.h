@@ -1,4 +1,5 @@
-// A settings key of its own for each test: a fresh XDG_CONFIG_HOME, removed afterwards.
+// A settings key of its own for each test: a fresh XDG_CONFIG_HOME, removed afterwards, and the
+// variable put back as it was (unset when it was unset).
 #ifndef TNV_TESTS_HELPERS_FRESH_SETTINGS_H_
 #define TNV_TESTS_HELPERS_FRESH_SETTINGS_H_
 
@@ -14,14 +15,23 @@ class FreshSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base = getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr && base[0] ? base : "/tmp") + "/tnv-settings-XXXXXX";
-    config_ = mkdtemp(&templ[0]);
+    std::string templ =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tnv-settings-XXXXXX";
+    const char* made = mkdtemp(&templ[0]);
+    ASSERT_NE(made, nullptr) << "mkdtemp " << templ;
+    config_ = made;
     const char* saved = getenv("XDG_CONFIG_HOME");
-    saved_ = saved != nullptr ? saved : "";
+    had_saved_ = saved != nullptr;
+    if (had_saved_) saved_ = saved;
     setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
   }
   void TearDown() override {
-    setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    if (had_saved_) {
+      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    if (config_.empty()) return;  // SetUp failed before the folder was made
     std::error_code error;
     std::filesystem::remove_all(config_, error);
     EXPECT_FALSE(error) << error.message();
@@ -29,6 +39,7 @@ class FreshSettingsTest : public ::testing::Test {
 
   std::string config_;
   std::string saved_;
+  bool had_saved_ = false;
 };
 
 }  // namespace tnv

@@ -17,6 +17,8 @@ namespace tnv {
 namespace {
 
 constexpr int kKills = 200;
+// Kills past kKills, made only until both outcomes have been seen.
+constexpr int kMoreKillsAtMost = 2000;
 
 // Copies at most width - 1 characters of text and a NUL into a field.
 void Put(char* field, size_t width, const std::string& text) {
@@ -60,7 +62,13 @@ TEST(CacheKill, FileIsAlwaysTheOldOrTheNewImage) {
   std::uniform_int_distribution<long> delay(0, 2 * save_us + 200);
   int kept_old = 0, got_new = 0, old_generation = 0;
   const int kills = stress::Scaled(kKills);
-  for (int g = 1; g <= kills; ++g) {
+  // The race is tested only when the reader has seen both outcomes: kills go on past the
+  // planned number until it has, each then aimed at the outcome still missing (at once for the
+  // old image, after several saves' time for the new one).
+  int g = 1;
+  for (; g <= kills + kMoreKillsAtMost; ++g) {
+    const bool more = g > kills;
+    if (more && kept_old > 0 && got_new > 0) break;
     FillGeneration(table, g);
     const std::string new_image = Image(table);
     int ready[2];
@@ -77,7 +85,9 @@ TEST(CacheKill, FileIsAlwaysTheOldOrTheNewImage) {
     char go;
     ASSERT_EQ(read(ready[0], &go, 1), 1);
     close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    long wait_us = delay(random);
+    if (more) wait_us = got_new == 0 ? 4 * save_us + 2000 : 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
     kill(child, SIGKILL);
     ASSERT_EQ(stress::WaitExit(child), -1);
 
@@ -101,8 +111,10 @@ TEST(CacheKill, FileIsAlwaysTheOldOrTheNewImage) {
       ++kept_old;
     }
   }
-  printf("kills: %d, old image kept: %d, new image: %d (one save: %ld us)\n", kills, kept_old,
+  printf("kills: %d, old image kept: %d, new image: %d (one save: %ld us)\n", g - 1, kept_old,
          got_new, static_cast<long>(save_us));
+  EXPECT_GT(kept_old, 0) << "no kill landed before a rename: the old image was never seen";
+  EXPECT_GT(got_new, 0) << "no save was ever complete: the new image was never seen";
 }
 
 }  // namespace

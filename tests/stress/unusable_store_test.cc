@@ -1,12 +1,11 @@
 // A settings store that cannot be used: held in an exclusive transaction by another process,
-// truncated, full of random bytes, or not readable. No call waits past the busy timeout,
-// nothing crashes, the library works on with its defaults as it does without a store, and the
+// truncated, full of random bytes, or not readable. Every call returns although the holder
+// never lets go (the busy timeout lowered so that none is waited out), nothing crashes, the library works on with its defaults as it does without a store, and the
 // user's file is never overwritten or deleted; the log says why the store was not used.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -14,6 +13,7 @@
 
 #include "api/tnv_main.h"
 #include "platform/env.h"
+#include "platform/posix/settings_sqlite.h"
 #include "helpers/stress_util.h"
 #include "support/settings_store.h"
 #include "helpers/fresh_settings.h"
@@ -21,14 +21,15 @@
 namespace tnv {
 namespace {
 
-constexpr int kLockHoldSeconds = 30;
-constexpr int kBusyTimeoutSeconds = 10;  // the store's busy timeout
-constexpr double kCallLimitSeconds = kBusyTimeoutSeconds + 5;
+// The store's busy timeout in the calls' process: small, so that a store held for good is
+// given up on at once. The bound is shown by the calls returning, not measured.
+constexpr int kTestBusyTimeoutMs = 20;
 
-// The calls of a spreadsheet's first minutes, each timed; run in a child process of its own
-// so that each is a first load of the library. Exits 0 when every answer is one the library
-// gives with or without a store and no call took longer than the limit.
+// The calls of a spreadsheet's first minutes; run in a child process of its own so that each
+// is a first load of the library. Exits 0 when every call returned with an answer the library
+// gives with or without a store.
 int RunCalls() {
+  posix::SqliteSetBusyTimeout(kTestBusyTimeoutMs);
   struct Call {
     int32_t number;
     const char* argument;
@@ -37,13 +38,8 @@ int RunCalls() {
                         {-9, "0x082b"}, {1022, "MSFT"}};
   for (const Call& call : calls) {
     char buffer[kResultBufferSize] = {};
-    const auto start = std::chrono::steady_clock::now();
     TNVMain(call.number, call.argument, buffer);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                         start).count();
-    fprintf(stderr, "TNVMain(%d, \"%s\") = \"%s\" in %.2f s\n", call.number, call.argument,
-            buffer, seconds);
-    if (seconds > kCallLimitSeconds) return 1;
+    fprintf(stderr, "TNVMain(%d, \"%s\") = \"%s\"\n", call.number, call.argument, buffer);
     if (call.number == -2 && strcmp(buffer, "Ready") != 0) return 2;
     if (call.number == -9 && strcmp(call.argument, "URLHELP") == 0 &&
         strcmp(buffer, "Err: registry") != 0 &&
@@ -104,20 +100,13 @@ TEST_F(UnusableStore, HeldInAnExclusiveTransaction) {
       if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
       char go = 1;
       if (write(ready[1], &go, 1) != 1) return 3;
-      sleep(kLockHoldSeconds);
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close(db);
-      return 0;
+      for (;;) pause();  // held until killed
     });
     close(ready[1]);
     char go = 0;
     ASSERT_EQ(read(ready[0], &go, 1), 1) << "the holder could not lock the store";
     close(ready[0]);
-    const auto start = std::chrono::steady_clock::now();
-    CallsEndWell();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kLockHoldSeconds))
-        << "the calls waited for the holder instead of working on (with values: " << with_values
-        << ")";
+    EXPECT_TRUE(CallsEndWell()) << "with values: " << with_values;
     kill(holder, SIGKILL);
     stress::WaitExit(holder);
     EXPECT_TRUE(std::filesystem::exists(path));

@@ -48,6 +48,13 @@ class PosixFile final : public File {
     return static_cast<int32_t>(done);
   }
 
+  bool Sync() override {
+    while (::fsync(fd_) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
  private:
   int32_t ReadRaw(void* dst, uint32_t n) {
     char* p = static_cast<char*>(dst);
@@ -213,6 +220,37 @@ class PosixEnv final : public Env {
 
   bool RenameReplacing(const char* from, const char* to) override {
     return ::rename(from, to) == 0;
+  }
+
+  bool SyncDirectoryOf(const char* path) override {
+    const char* slash = strrchr(path, '/');
+    char dir[4096];
+    if (slash == nullptr) {
+      strcpy(dir, ".");
+    } else if (slash == path) {
+      strcpy(dir, "/");
+    } else {
+      const size_t dlen = static_cast<size_t>(slash - path);
+      if (dlen >= sizeof(dir)) {
+        errno = ENAMETOOLONG;
+        return false;
+      }
+      memcpy(dir, path, dlen);
+      dir[dlen] = '\0';
+    }
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = true;
+    while (::fsync(fd) != 0) {
+      if (errno != EINTR) {
+        synced = false;
+        break;
+      }
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
   }
 
   bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),

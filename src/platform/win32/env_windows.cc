@@ -39,6 +39,12 @@ class WindowsFile final : public File {
     return w < 0 ? -1 : static_cast<int32_t>(w);
   }
 
+  bool Sync() override {
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    return FlushFileBuffers(h) != 0;
+  }
+
  private:
   int fd_;
 };
@@ -115,6 +121,10 @@ class WindowsEnv final : public Env {
   bool RenameReplacing(const char* from, const char* to) override {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
   }
+
+  // NTFS journals its folder entries itself and Windows offers no way to flush a folder (a
+  // folder handle cannot be given to FlushFileBuffers without backup rights): nothing to do.
+  bool SyncDirectoryOf(const char*) override { return true; }
 
   bool ForEachMatch(const char* pattern, void (*fn)(const char* name, void* arg),
                     void* arg) override {
