@@ -248,23 +248,8 @@ resolve() {
 
 # --- the prefix ---------------------------------------------------------------------------------
 
-versions=""
-for entry in "${packages[@]}"; do
-  pkg=${entry%%:*} dev=${entry#*:}
-  wanted=$(dpkg-query -W -f='${db:Status-Abbrev} ${source:Version}' "$dev" 2>/dev/null |
-           sed -n 's/^ii  *//p')
-  resolve "$pkg" "$wanted"
-  versions+="$pkg $resolved"$'\n'
-done
-
-if ! [ -f "$prefix/versions.txt" ] || [ "$(cat "$prefix/versions.txt")" != "${versions%$'\n'}" ]; then
-  say "assembling $prefix"
-  rm -rf "$prefix"
-  mkdir -p "$prefix"
-  while read -r pkg v; do
-    cp -R "$cache/$pkg-$v/stage/." "$prefix/"
-  done <<< "${versions%$'\n'}"
-  cat > "$prefix/deps.cmake" <<'EOF'
+write_deps_cmake() {
+  cat <<'EOF'
 # The libraries tnv.exe links, built for x86_64-w64-mingw32 from Debian's source packages by
 # scripts/build-mingw-deps.sh (versions in versions.txt beside this file). Static libraries;
 # every include folder is this prefix's own, so no host header is ever seen.
@@ -282,7 +267,6 @@ if(NOT TARGET tnv_mingw::sqlite3)
   add_library(tnv_mingw::httplib INTERFACE IMPORTED)
   set_target_properties(tnv_mingw::httplib PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${_tnv_mingw_deps}/include"
-    INTERFACE_COMPILE_DEFINITIONS _WIN32_WINNT=0x0A00
     INTERFACE_LINK_LIBRARIES ws2_32)
   add_library(tnv_mingw::nlohmann_json INTERFACE IMPORTED)
   set_target_properties(tnv_mingw::nlohmann_json PROPERTIES
@@ -293,7 +277,32 @@ if(NOT TARGET tnv_mingw::sqlite3)
 endif()
 unset(_tnv_mingw_deps)
 EOF
+}
+
+versions=""
+for entry in "${packages[@]}"; do
+  pkg=${entry%%:*} dev=${entry#*:}
+  wanted=$(dpkg-query -W -f='${db:Status-Abbrev} ${source:Version}' "$dev" 2>/dev/null |
+           sed -n 's/^ii  *//p')
+  resolve "$pkg" "$wanted"
+  versions+="$pkg $resolved"$'\n'
+done
+
+if ! [ -f "$prefix/versions.txt" ] || [ "$(cat "$prefix/versions.txt")" != "${versions%$'\n'}" ]; then
+  say "assembling $prefix"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  while read -r pkg v; do
+    cp -R "$cache/$pkg-$v/stage/." "$prefix/"
+  done <<< "${versions%$'\n'}"
   printf '%s' "${versions%$'\n'}" > "$prefix/versions.txt"
+fi
+# Rewritten only when it changes, so that a CMake build including it is not configured again.
+write_deps_cmake > "$prefix/deps.cmake.new"
+if cmp -s "$prefix/deps.cmake.new" "$prefix/deps.cmake"; then
+  rm "$prefix/deps.cmake.new"
+else
+  mv "$prefix/deps.cmake.new" "$prefix/deps.cmake"
 fi
 
 if [ "$check" = 1 ]; then
