@@ -6,7 +6,8 @@
 # sources list with deb-src entries, its own state and cache), so the machine's apt setup is
 # never touched. The version wanted for each package is the source version of the Linux
 # development package installed here, so both builds carry the same patches; when the archive
-# no longer serves that version, the newest one it does serve is taken, and the script says so.
+# no longer serves that version, the newest one it does serve is taken, and the script says so
+# (and remembers it in <cache>/<pkg>-<wanted>.instead: delete that file to try again).
 # Every package is built once per version and cached; a second run with the same versions only
 # prints the prefix.
 #
