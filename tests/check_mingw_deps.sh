@@ -18,7 +18,7 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 # Linked statically: it needs nothing but system DLLs (no libstdc++, libgcc or winpthread DLL).
 dlls=$(x86_64-w64-mingw32-objdump -p "$work/deps_check.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 if grep -qi '^lib' <<< "$dlls"; then
-  echo "deps_check.exe needs a non-system DLL:" $dlls >&2
+  echo "deps_check.exe needs a non-system DLL: ${dlls//$'\n'/ }" >&2
   exit 1
 fi
 
