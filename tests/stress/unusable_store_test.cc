@@ -13,7 +13,7 @@
 
 #include "api/tnv_main.h"
 #include "platform/env.h"
-#include "platform/posix/settings_sqlite.h"
+#include "wire/settings_sqlite.h"
 #include "helpers/stress_util.h"
 #include "support/settings_store.h"
 #include "helpers/fresh_settings.h"
