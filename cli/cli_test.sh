@@ -73,6 +73,13 @@ expect 0 "return value: 0" call 2 NOPE
 # 1022 with its buffer: 16 date characters, NUL, row 2, column 5.
 expect 0 "return value: 1" call 1022 MSFT --buffer-hex "$(printf '2026120120261211' | od -An -tx1 | tr -d ' \n')000205"
 expect 2 "--buffer-hex takes pairs" call 1022 MSFT --buffer-hex XYZ
+# -10 without --part1: the argument ends with an empty name, so nothing is fetched or written.
+before=$(ls -A)
+expect 0 "return value: 1" call -10 "$url/beta/tnvmgr.aspx"
+[ "$(ls -A)" = "$before" ] || { echo "FAILED: call -10 without a name wrote a file"; failures=$((failures + 1)); }
+expect 0 "return value: 1" call -10 "$url/beta/tnvmgr.aspx" --part1 called.html
+grep -q "Tarnavo3" called.html || { echo "FAILED: call -10 --part1 wrote no page"; failures=$((failures + 1)); }
+rm -f called.html
 expect 2 "unknown command" frobnicate
 expect 0 "usage: tnv serve" serve --help
 

@@ -12,8 +12,10 @@ CallResult Call(int32_t number, const std::string& argument, const std::string& 
                 bool null_argument) {
   char buffer[kBufferSize] = {};
   memcpy(buffer, buffer_in.data(), std::min<size_t>(buffer_in.size(), sizeof(buffer)));
-  // The argument with a NUL behind its last part, so that the library finds every terminator.
+  // The argument ends with an empty part (two NULs behind the text), so that a function that
+  // reads the part after the last one given finds it empty, inside the argument.
   std::vector<char> arg(argument.begin(), argument.end());
+  arg.push_back('\0');
   arg.push_back('\0');
   CallResult r;
   r.value = TNVMain(number, null_argument ? nullptr : arg.data(), buffer);

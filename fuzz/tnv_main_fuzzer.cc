@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,14 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c == '/' || c == '\\') c = '_';
       }
     }
-    // The argument ends where the caller's text ends: its parts and two NULs, nothing more.
-    std::vector<char> arg(argument.begin(), argument.end());
-    arg.push_back('\0');
-    arg.push_back('\0');
+    // The argument is a heap block of exactly the caller's bytes, so that a read past them is
+    // caught: its parts and the NUL of the last one. Function -10 reads a name part after the
+    // URL; a caller without one ends the URL with two NULs.
+    std::vector<char> bytes(argument.begin(), argument.end());
+    bytes.push_back('\0');
+    if (number == -10 && memchr(argument.data(), '\0', argument.size()) == nullptr) {
+      bytes.push_back('\0');
+    }
+    std::unique_ptr<char[]> arg(new char[bytes.size()]);
+    memcpy(arg.get(), bytes.data(), bytes.size());
     std::vector<char> buffer(kBufferSize, '\0');
     memcpy(buffer.data(), buffer_bytes.data(), std::min(buffer_bytes.size(), kBufferSize));
 
-    const int32_t result = TNVMain(number, (flags & 1) ? nullptr : arg.data(), buffer.data());
+    const int32_t result = TNVMain(number, (flags & 1) ? nullptr : arg.get(), buffer.data());
     FUZZ_CHECK(result == 0 || result == 1);
     FUZZ_CHECK(buffer[250] == '\0' && buffer[251] == '\0');
   }

@@ -20,6 +20,9 @@ struct Globals {
   CSymbolTable table;
   CQuoteFeed quote_feed;
   CLocalFeed local_feed;
+  // Set at load, so that every load of the library starts with the first-call initialisation;
+  // cleared by the first call.
+  bool first_call = true;
 };
 
 // The library's instance.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "api/first_call_init.h"
 #include "api/globals.h"
@@ -28,7 +29,8 @@ constexpr int32_t kReplacedNumber = -1000;
 constexpr uint32_t kPartScanLimit = 255;  // zero bytes that separate parts lie in these bytes
 constexpr uint32_t kKeyLength = 12;
 
-bool g_first_call = true;
+// Held for the whole of every call: calls from several threads run one after another.
+std::mutex g_call_lock;
 bool g_fail_next_scratch = false;
 // Function -9 keeps the last text it read here.
 char g_setting_buffer[kSettingBufferSize];
@@ -60,13 +62,15 @@ struct Arguments {
   bool is_null = true;
 };
 
+// Reads nothing past part 0's terminator: part 1 is only pointed at, and read by function -10
+// alone, whose callers pass it (see tnv_main.h).
 Arguments SplitArgument(const char* argument) {
   Arguments args;
   if (argument == nullptr) return args;
   args.is_null = false;
   args.part0 = argument;
   // Part 1 follows the first zero byte when that byte lies among the first 255.
-  size_t length = strnlen(argument, kPartScanLimit);
+  const size_t length = strnlen(argument, kPartScanLimit);
   if (length < kPartScanLimit) args.part1 = argument + length + 1;
   return args;
 }
@@ -157,7 +161,7 @@ const char* RunFunction(Globals& g, int32_t number, const Arguments& args,
     case -10:
       return UrlToFile(context.env(), context.fetcher, args.part0, args.part1, buffers.scratch);
     case -9:
-      context.settings.ReadValue(args.part0, g_setting_buffer, kSettingBufferSize, false);
+      context.settings.ReadText(args.part0, g_setting_buffer, kSettingBufferSize);
       return g_setting_buffer;
     case -8:
     case -7:
@@ -203,6 +207,7 @@ void FailNextScratchForTesting() { g_fail_next_scratch = true; }
 
 extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* buffer) {
   using namespace tnv;
+  std::lock_guard<std::mutex> hold(g_call_lock);
   Globals& g = TheGlobals();
   CContext& context = g.context;
 
@@ -213,8 +218,8 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
     return number >= 2 && number <= 26 ? 0 : 1;
   }
 
-  if (g_first_call) {
-    g_first_call = false;
+  if (g.first_call) {
+    g.first_call = false;
     FirstCallInit(g);
   }
 

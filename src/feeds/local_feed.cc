@@ -35,12 +35,17 @@ const FieldRef kLocalRows[] = {
 };
 static_assert(sizeof(kLocalRows) / sizeof(kLocalRows[0]) == 18, "columns b to s");
 
+void ForgetLocalVersion() { memset(g_local_version_text, 0, sizeof(g_local_version_text)); }
+
 }  // namespace
 
-void ResetLocalVersionForTesting() { memset(g_local_version_text, 0, sizeof(g_local_version_text)); }
+void ResetLocalVersionForTesting() { ForgetLocalVersion(); }
 
 CLocalFeed::CLocalFeed(CFetcher* fetcher, CSymbolTable* table)
-    : Fetcher(fetcher), Table(table), ReplyBuffer(static_cast<char*>(malloc(kReplySize))) {}
+    : Fetcher(fetcher), Table(table), ReplyBuffer(static_cast<char*>(malloc(kReplySize))) {
+  // Every load asks the local source for its version afresh.
+  ForgetLocalVersion();
+}
 
 CLocalFeed::~CLocalFeed() { free(ReplyBuffer); }
 

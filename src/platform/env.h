@@ -166,6 +166,10 @@ class Env {
   // ---- threads ----
   // Runs fn(arg) on a new thread; null when none could be started.
   virtual std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) = 0;
+
+  // ---- process ----
+  // The number the system gives this process, unique among the running processes.
+  virtual uint32_t ProcessId() = 0;
 };
 
 // An Env that passes every call to another one, so that a test double overrides only the
@@ -212,6 +216,7 @@ class EnvWrapper : public Env {
   std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) override {
     return target_->StartThread(fn, arg);
   }
+  uint32_t ProcessId() override { return target_->ProcessId(); }
 
  private:
   Env* const target_;

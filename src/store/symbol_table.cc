@@ -1,5 +1,6 @@
 #include "store/symbol_table.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,13 @@ namespace {
 
 constexpr uint32_t kSymbolWidth = sizeof(QuoteRecord::Symbol);
 constexpr uint32_t kMaxSymbolLength = kSymbolWidth - 1;
-constexpr const char* kCacheTempName = "TNVCache.tmp.part";
+// Each save writes a part file of its own beside the cache file: the process id and the
+// number of the save in its name, so that two processes saving at once never write into one
+// file. The pattern also matches the single part name of earlier versions.
+constexpr const char* kCachePartFormat = "TNVCache.tmp.%u.%u.part";
+constexpr const char* kCachePartPattern = "TNVCache.tmp.*part";
+constexpr size_t kCachePartNameRoom = 48;
+std::atomic<uint32_t> g_cache_saves{0};  // saves of this process, for the part file names
 
 bool IsDelimiter(char c) {
   switch (c) {
@@ -110,17 +117,31 @@ void CSymbolTable::ClearTable() {
   RebuildIndex();
 }
 
+void CSymbolTable::RemoveStaleParts() {
+  if (parts_swept_) return;
+  parts_swept_ = true;
+  // Once per load: what saves killed before their rename left behind is of no use to anyone.
+  // A part file that another process is writing at this moment may go too; that save then
+  // fails its rename and the cache file keeps the whole image it had.
+  env_->ForEachMatch(
+      kCachePartPattern,
+      [](const char* name, void* arg) { static_cast<Env*>(arg)->RemoveFile(name); }, env_);
+}
+
 void CSymbolTable::SaveCache() {
   if (!CacheEnabled) return;
+  RemoveStaleParts();
   // Written beside the cache file and renamed over it, so that a save cut short never leaves
   // a torn cache file behind.
-  ReplaceFile(env_, kCacheFileName, kCacheTempName, block_, kBlockSize);
+  char part_name[kCachePartNameRoom];
+  snprintf(part_name, sizeof(part_name), kCachePartFormat, env_->ProcessId(),
+           ++g_cache_saves);
+  ReplaceFile(env_, kCacheFileName, part_name, block_, kBlockSize);
 }
 
 void CSymbolTable::LoadCache() {
   if (!CacheEnabled) return;
-  // What a save killed before its rename left behind is of no use to anyone.
-  env_->RemoveFile(kCacheTempName);
+  RemoveStaleParts();
   std::unique_ptr<File> file = env_->OpenFile(kCacheFileName, kOpenExisting);
   if (file == nullptr) return;
   file->Read(block_, kBlockSize);

@@ -68,6 +68,8 @@ class CSymbolTable {
   // Records slot as the first holder of its symbol unless an earlier slot already is.
   void IndexInsert(int32_t slot);
   void AdvanceFirstFree(int32_t from);
+  // Removes the part files of earlier saves, the first time the cache file is used.
+  void RemoveStaleParts();
 
   Env* env_;
   bool CacheEnabled = false;
@@ -75,6 +77,7 @@ class CSymbolTable {
   int16_t* index_;         // kIndexSize entries: a slot, or -1 for an empty entry
   int32_t first_free_ = 0; // the lowest free slot, kCapacity when none is free
   char count_text_[16] = {};
+  bool parts_swept_ = false;   // RemoveStaleParts has run
 };
 
 }  // namespace tnv

@@ -1,6 +1,8 @@
 #include "store/symbol_table.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +32,19 @@ std::string ReadAll(const char* path) {
 void WriteAll(const char* path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The names of the part files in the current folder.
+std::vector<std::string> PartFiles() {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
 }
 
 std::string BlockOf(const CSymbolTable& table) {
@@ -86,7 +101,7 @@ class SymbolTableTest : public ::testing::Test {
   }
   void TearDown() override {
     remove("TNVCache.tmp");
-    remove("TNVCache.tmp.part");
+    for (const std::string& name : PartFiles()) remove(name.c_str());
     EXPECT_EQ(chdir(old_cwd_), 0);
     rmdir(dir_.c_str());
   }
@@ -205,7 +220,7 @@ TEST_F(SymbolTableTest, SavedAndLoadedTablesAreIdentical) {
   std::string saved = BlockOf(table_);
   table_.SaveCache();
   EXPECT_EQ(ReadAll("TNVCache.tmp"), saved);
-  EXPECT_FALSE(std::ifstream("TNVCache.tmp.part").good());
+  EXPECT_EQ(PartFiles(), std::vector<std::string>{});
 
   table_.ClearTable();
   table_.LoadCache();
@@ -213,20 +228,92 @@ TEST_F(SymbolTableTest, SavedAndLoadedTablesAreIdentical) {
   EXPECT_EQ(table_.FindSymbol("IBM"), 1);
 }
 
-TEST_F(SymbolTableTest, AStalePartFileIsRemovedByTheNextSaveOrLoad) {
-  table_.SetCacheEnabled(true);
-  table_.ParseSymbolList("MSFT");
+// Part files that saves killed before their rename left behind (of this version, with a
+// process id and a number, and of earlier ones) go at the first save or load of a table.
+TEST_F(SymbolTableTest, StalePartFilesAreRemovedByTheFirstSaveOrLoad) {
   for (bool save : {true, false}) {
-    WriteAll("TNVCache.tmp.part", std::string(1000, 'k'));  // a save killed before its rename
-    if (save) {
-      table_.SaveCache();
-      EXPECT_EQ(ReadAll("TNVCache.tmp"), BlockOf(table_));
-    } else {
-      table_.LoadCache();
-      EXPECT_EQ(table_.FindSymbol("MSFT"), 0);
+    CSymbolTable table(Env::Default());
+    table.SetCacheEnabled(true);
+    table.ParseSymbolList("MSFT");
+    for (const char* stale : {"TNVCache.tmp.part", "TNVCache.tmp.4242.7.part"}) {
+      WriteAll(stale, std::string(1000, 'k'));
     }
-    EXPECT_FALSE(std::ifstream("TNVCache.tmp.part").good()) << (save ? "save" : "load");
+    WriteAll("other.part", "kept");
+    if (save) {
+      table.SaveCache();
+      EXPECT_EQ(ReadAll("TNVCache.tmp"), BlockOf(table));
+    } else {
+      table.LoadCache();
+      EXPECT_EQ(table.FindSymbol("MSFT"), 0);
+    }
+    EXPECT_EQ(PartFiles(), std::vector<std::string>{"other.part"}) << (save ? "save" : "load");
+    remove("other.part");
   }
+}
+
+// Every save writes a part file of its own, named by the process and the number of the save,
+// so no two writers, in one process or in several, ever share one.
+TEST_F(SymbolTableTest, EverySaveWritesAPartFileOfItsOwn) {
+  struct RecordingEnv : EnvWrapper {
+    RecordingEnv() : EnvWrapper(Env::Default()) {}
+    std::unique_ptr<File> OpenFile(const char* path, unsigned mode) override {
+      if ((mode & kCreate) != 0) created.push_back(path);
+      return EnvWrapper::OpenFile(path, mode);
+    }
+    std::vector<std::string> created;
+  } env;
+  CSymbolTable first(&env), second(&env);
+  for (CSymbolTable* table : {&first, &second, &first, &second}) {
+    table->SetCacheEnabled(true);
+    table->SaveCache();
+  }
+  ASSERT_EQ(env.created.size(), 4u);
+  const std::string prefix = "TNVCache.tmp." + std::to_string(getpid()) + ".";
+  for (size_t i = 0; i < env.created.size(); ++i) {
+    EXPECT_EQ(env.created[i].compare(0, prefix.size(), prefix), 0) << env.created[i];
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(env.created[i], env.created[j]);
+  }
+  EXPECT_EQ(PartFiles(), std::vector<std::string>{});
+}
+
+// Two processes saving the cache file over and over at once: every read of the file finds
+// one writer's whole image, never a mix or a short file, and no part file stays behind.
+TEST_F(SymbolTableTest, TwoProcessesSavingAtOnceLeaveAWholeImage) {
+  table_.SetCacheEnabled(true);
+  table_.SaveCache();  // the first save of this table has swept; the children's saves sweep too
+  constexpr int kSaves = 60;
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      CSymbolTable table(Env::Default());
+      table.SetCacheEnabled(true);
+      memset(&table.Record(0), 'a' + w, CSymbolTable::kBlockSize);
+      for (int i = 0; i < kSaves; ++i) table.SaveCache();
+      _exit(0);
+    }
+  }
+  const std::string images[] = {std::string(CSymbolTable::kBlockSize, 'a'),
+                                std::string(CSymbolTable::kBlockSize, 'b'), BlockOf(table_)};
+  int running = 2;
+  int torn = 0;
+  while (running > 0) {
+    const std::string seen = ReadAll("TNVCache.tmp");
+    if (seen != images[0] && seen != images[1] && seen != images[2]) ++torn;
+    for (pid_t& writer : writers) {
+      int status = 0;
+      if (writer > 0 && waitpid(writer, &status, WNOHANG) == writer) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        writer = 0;
+        --running;
+      }
+    }
+  }
+  EXPECT_EQ(torn, 0);
+  const std::string last = ReadAll("TNVCache.tmp");
+  EXPECT_TRUE(last == images[0] || last == images[1]);
+  EXPECT_EQ(PartFiles(), std::vector<std::string>{});
 }
 
 TEST_F(SymbolTableTest, AMissingCacheFileLeavesTheTable) {

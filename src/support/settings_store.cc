@@ -60,6 +60,15 @@ bool CSettingsStore::WriteScrambled(const char* name, const void* data, uint32_t
 }
 
 bool CSettingsStore::ReadValue(const char* name, char* out, int32_t capacity, bool unscramble) {
+  return Read(name, out, capacity, unscramble, false);
+}
+
+bool CSettingsStore::ReadText(const char* name, char* out, int32_t capacity) {
+  return Read(name, out, capacity, false, true);
+}
+
+bool CSettingsStore::Read(const char* name, char* out, int32_t capacity, bool unscramble,
+                          bool cut_long) {
   if (capacity < 1) return false;
   // The work buffer holds the stored data: twice the capacity and 5 bytes. A capacity too
   // large for that is cut down; no stored value is that large.
@@ -85,7 +94,8 @@ bool CSettingsStore::ReadValue(const char* name, char* out, int32_t capacity, bo
   bool ok = true;
   if (unscramble) {
     Unscramble(out, work, static_cast<uint32_t>(capacity));
-  } else if (strnlen(work, static_cast<size_t>(capacity)) < static_cast<size_t>(capacity)) {
+  } else if (cut_long ||
+             strnlen(work, static_cast<size_t>(capacity)) < static_cast<size_t>(capacity)) {
     CopyTerminated(out, work, capacity);
   } else {
     // A text that does not fit with its terminator would reach the caller cut or unended; a

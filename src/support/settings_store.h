@@ -30,6 +30,11 @@ class CSettingsStore {
   // (cut to capacity - 1 characters) and false. An unscrambled read fills out with the
   // decoded bytes, as many as capacity.
   bool ReadValue(const char* name, char* out, int32_t capacity, bool unscramble);
+  // Reads a value as stored, to be shown rather than used: like ReadValue without
+  // unscrambling, except that a text of capacity characters or more is cut to its first
+  // capacity - 1 characters and counts as read. A value larger than ReadValue's work buffer
+  // (2 * capacity + 5 bytes) still cannot be read.
+  bool ReadText(const char* name, char* out, int32_t capacity);
   // Writes text as a string value when name does not exist.
   void DefaultIfMissing(const char* name, const char* text);
 
@@ -37,6 +42,8 @@ class CSettingsStore {
   // After an operation that failed: logs why the store could not be used, unless that reason
   // was the last one logged.
   void ReportProblem();
+  // ReadValue and ReadText: a text too long for out is cut when cut_long, else absent.
+  bool Read(const char* name, char* out, int32_t capacity, bool unscramble, bool cut_long);
 
   Env* const env_;
   CLog* const log_;

@@ -80,6 +80,26 @@ TEST_F(SettingsStoreTest, EmptyStringReadsAsTheEmptyText) {
   EXPECT_TRUE(ok);
 }
 
+// A text shown as stored (function -9) is cut to its buffer; one used as an address is not,
+// since a cut address would be a wrong one. Data larger than the work buffer reads as missing.
+TEST_F(SettingsStoreTest, LongTextsAreCutForShowingAndAbsentForUse) {
+  constexpr int32_t kCapacity = 1020;
+  const size_t work_room = 2 * kCapacity + 5;  // holds the text and its NUL
+  for (size_t length : {size_t{1019}, size_t{1020}, size_t{1500}, work_room - 1, work_room}) {
+    std::string text(length, 'u');
+    for (size_t i = 0; i < length; i += 7) text[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(settings_.WriteString("URLHELP", text.c_str()));
+    const bool fits_work = length + 1 <= work_room;
+    std::string out(kCapacity, '\xEE');
+    EXPECT_EQ(settings_.ReadText("URLHELP", &out[0], kCapacity), fits_work) << length;
+    EXPECT_EQ(out, Padded(fits_work ? text.substr(0, kCapacity - 1) : kErr, kCapacity)) << length;
+    bool ok = true;
+    EXPECT_EQ(Read("URLHELP", kCapacity, false, &ok),
+              Padded(length < kCapacity ? text : kErr, kCapacity)) << length;
+    EXPECT_EQ(ok, length < kCapacity) << length;
+  }
+}
+
 TEST_F(SettingsStoreTest, ScrambledRecordReadRawAndUnscrambled) {
   unsigned char record[kSettingsRecordSize];
   for (uint32_t i = 0; i < kSettingsRecordSize; ++i) {

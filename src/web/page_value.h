@@ -13,7 +13,8 @@ class Env;
 // kept in kind r cache files, read and written through env.
 const char* PageValue(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
                       const char* spec, char* scratch);
-// file_name is null when the argument held no file name.
+// file_name is null or empty when the argument held no file name: the answer is then "0" and
+// nothing is fetched or written.
 const char* UrlToFile(Env* env, CFetcher& fetcher, const char* url, const char* file_name,
                       char* scratch);
 

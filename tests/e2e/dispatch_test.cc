@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "helpers/harness.h"
@@ -52,7 +53,7 @@ TEST_F(DispatchTest, FixedAnswers) {
 
 TEST_F(DispatchTest, TheLastMessageStaysOnceAConnectionFailed) {
   EXPECT_EQ(lib_.Call(0, nullptr).text, "");
-  EXPECT_EQ(lib_.CallBytes(-10, "http://127.0.0.1:1/x", "").text, "0");
+  EXPECT_EQ(lib_.CallBytes(-10, std::string("http://127.0.0.1:1/x\0page.txt", 29)).text, "0");
   for (int i = 0; i < 2; ++i) {
     e2e::Library::Result r = lib_.Call(0, nullptr);
     EXPECT_EQ(r.value, 1);
@@ -82,6 +83,31 @@ TEST_F(DispatchTest, OnlyTheFirstCallInitialises) {
   EXPECT_EQ(e2e::HttpGet("/_hits?path=/echo"), "1");
   EXPECT_TRUE(e2e::FileExists(fresh));
   e2e::RemoveFile(fresh);
+}
+
+// The argument as a caller passes it: a heap block of exactly its bytes, so that a read past
+// them is caught (under the address sanitizer).
+e2e::Library::Result CallExact(e2e::Library& lib, int32_t number, const std::string& bytes) {
+  std::unique_ptr<char[]> argument(new char[bytes.size()]);
+  memcpy(argument.get(), bytes.data(), bytes.size());
+  return lib.Call(number, argument.get());
+}
+
+// Nothing past part 0's NUL is read, except by function -10, which reads its name part up to
+// that part's own NUL; a URL ended by two NULs has an empty name: nothing is fetched or written.
+TEST_F(DispatchTest, ArgumentsAreReadNoFurtherThanTheCallerPassedThem) {
+  for (int32_t number : {-13, -12, -11, -9, -2, 2, 27, 1001, 1019}) {
+    EXPECT_EQ(CallExact(lib_, number, std::string("MSFT\0", 5)).value, number == 2 ? 0 : 1);
+  }
+  const std::string url = e2e::FixtureUrl("/echo?body=page");
+  e2e::HttpGet("/_reset");
+  EXPECT_EQ(CallExact(lib_, -10, url + std::string(2, '\0')).text, "0");
+  EXPECT_EQ(e2e::Hits("/echo"), 0);
+  e2e::RemoveFile("page.txt");
+  EXPECT_EQ(CallExact(lib_, -10, url + std::string(1, '\0') + "page.txt" + std::string(1, '\0')).text,
+            "1");
+  EXPECT_EQ(e2e::ReadFile("page.txt"), "page");
+  e2e::RemoveFile("page.txt");
 }
 
 TEST_F(DispatchTest, NumbersOutsideTheTableAreInvalid) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "helpers/feed_setup.h"
 
@@ -44,6 +46,52 @@ TEST_F(FeedQuotesTest, ThirtyOneSymbolsTakeTwoRequests) {
   EXPECT_EQ(Field(42, "S7"), Expected("S7", "x") + "\r");  // the last column keeps its CR
   EXPECT_EQ(Field(6, "S7"), "");                            // no "o0" in the tag list
   EXPECT_EQ(lib_.Call(0, nullptr).text, "");
+}
+
+// Calls from several threads at once, from the first call of a load on: each runs whole, one
+// after another, so the initialisation runs once and every answer is the right one.
+TEST_F(FeedQuotesTest, CallsFromSeveralThreadsRunOneAfterAnother) {
+  LoadWith(kTags);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 5;
+  const std::string list = Symbols(10);
+  std::vector<std::string> wrong[kThreads];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        if (lib_.Call(1, list.c_str()).text != "") wrong[t].push_back("refresh");
+        for (int i = 0; i < 10; ++i) {
+          const std::string symbol = "S" + std::to_string(i);
+          if (Field(2, symbol.c_str()) != Expected(symbol, "l1")) wrong[t].push_back(symbol);
+          if (Field(15, symbol.c_str()) != "Co, " + symbol) wrong[t].push_back(symbol + " name");
+        }
+        if (lib_.Call(-12, nullptr).text != "10") wrong[t].push_back("count");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], std::vector<std::string>{}) << t;
+  // The first call's settings exchange and one for every refresh.
+  EXPECT_EQ(Hits("/settings"), 1 + kThreads * kRounds);
+  EXPECT_EQ(Hits("/q"), kThreads * kRounds);
+}
+
+// A load after an unload starts as the first load did: the stored quote source is read anew
+// and the first call initialises again.
+TEST_F(FeedQuotesTest, AReloadStartsAfresh) {
+  LoadWith(kTags);
+  EXPECT_EQ(lib_.Call(1, "S1").text, "");
+  EXPECT_EQ(Hits("/settings"), 2);
+  EXPECT_EQ(Hits("/q"), 1);
+  lib_.Unload();
+  e2e::StoreQuoteSource(e2e::QuoteUrl(kTags, "/q2"));
+  lib_.Load();
+  EXPECT_EQ(lib_.Call(-12, nullptr).text, "0");
+  EXPECT_EQ(Hits("/settings"), 3);  // the first call of this load
+  EXPECT_EQ(lib_.Call(1, "S1").text, "");
+  EXPECT_EQ(Hits("/q2"), 1);
+  EXPECT_EQ(Hits("/q"), 1);
 }
 
 TEST_F(FeedQuotesTest, SymbolsAreEscapedInTheRequest) {

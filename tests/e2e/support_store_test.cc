@@ -29,6 +29,7 @@ TEST_F(SupportStoreTest, FunctionMinus9ReadsStoredTexts) {
   e2e::PutStoredString("EMPTYVALUE", "");
   e2e::PutStoredString("LONGVALUE", std::string(300, 'v'));
   e2e::PutStoredString("FULLBUFFER", std::string(1020, 'f'));  // fills the 1020-byte buffer
+  e2e::PutStoredString("LONGEST", std::string(2 * 1020 + 4, 'g'));  // fills the read buffer
   e2e::PutStoredString("TOOLONG", std::string(2 * 1020 + 5, 'w'));  // 2046 bytes stored
   struct Case {
     const char* name;
@@ -38,7 +39,9 @@ TEST_F(SupportStoreTest, FunctionMinus9ReadsStoredTexts) {
       {"urlhelp", sixty},  // names compare case-insensitively
       {"EMPTYVALUE", ""},
       {"LONGVALUE", std::string(250, 'v')},  // the caller's buffer gets 250 characters
-      {"FULLBUFFER", "Err: registry"},  // no room for its terminator: read as absent
+      // Shown cut to the 1020-byte buffer, terminated; the caller gets 250 characters.
+      {"FULLBUFFER", std::string(250, 'f')},
+      {"LONGEST", std::string(250, 'g')},
       {"TOOLONG", "Err: registry"},
       {"NOSUCHVALUE", "Err: registry"},
       {"", "Err: registry"},

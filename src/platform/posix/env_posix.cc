@@ -320,6 +320,8 @@ class PosixEnv final : public Env {
     if (thread == nullptr || !thread->Start()) return nullptr;
     return thread;
   }
+
+  uint32_t ProcessId() override { return static_cast<uint32_t>(getpid()); }
 };
 
 }  // namespace

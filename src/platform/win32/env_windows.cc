@@ -190,6 +190,8 @@ class WindowsEnv final : public Env {
     if (thread == nullptr || !thread->Start()) return nullptr;
     return thread;
   }
+
+  uint32_t ProcessId() override { return static_cast<uint32_t>(GetCurrentProcessId()); }
 };
 
 }  // namespace
