@@ -39,6 +39,9 @@ class MemEnv final : public Env {
   uint32_t SettingsProblem(char* out, uint32_t room) override;
   std::unique_ptr<HttpSession> OpenSession(const char* user_agent) override;
   std::unique_ptr<Thread> StartThread(void (*fn)(void* arg), void* arg) override;
+  // One process, always the same number.
+  uint32_t ProcessId() override { return kProcessId; }
+  static constexpr uint32_t kProcessId = 4242;
 
   // The temporary directory, changeable (the empty text: none set).
   std::string temp_directory;
