@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Calc extension (.oxt): the add-in's Python, its interface compiled with
 # LibreOffice's SDK tool unoidl-write, the function descriptions and libtarnavo3.so.
-#   build-calc-extension.sh [--library FILE] [--output FILE]
+#   calc/build-extension.sh [--library FILE] [--output FILE]
 # Without --library, builds build/release/libtarnavo3.so first (TNV_BUILD_DIR chooses the
 # build folder, default build/). Default output: build/release/tarnavo3-calc.oxt
 set -euo pipefail

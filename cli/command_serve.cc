@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kFooter[] =
     "Serves on 127.0.0.1 every outside service the library uses, from a data folder or, with\n"
-    "--source, from public quote services (the README's \"Real quotes\"):\n"
+    "--source, from public quote services (docs/server.md, \"Real quotes\"):\n"
     "  /q?f=TAGS&s=SYM+SYM   quotes (CSV)          /table.csv?...   historical prices\n"
     "  /settings             settings reply        /beta/tnvmgr.aspx[?cmd=content&id=Help|About]\n"
     "  /status               the sources' and symbols' state (JSON)\n"

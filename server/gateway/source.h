@@ -74,7 +74,7 @@ struct SourceInfo {
   const char* key_variable; // environment variable of its key, or null
 };
 
-// The known services, in the order the README lists them; null for an unknown name.
+// The known services, in the order docs/server.md lists them; null for an unknown name.
 const SourceInfo* FindSourceInfo(const std::string& name);
 std::vector<std::string> SourceNames();
 

@@ -1,5 +1,5 @@
 // The settings store: named values under the library's settings key, written as plain strings
-// or in scrambled form (support/scrambler.h). Every operation opens the key, does its one read
+// or in scrambled form (wire/scrambler.h). Every operation opens the key, does its one read
 // or write and closes it again, so a value written by one process is seen by the next read in
 // any other. A store that cannot be used (a key that cannot be opened, a database locked,
 // damaged or unreadable) is reported in the log once, with the reason, when a log is given;

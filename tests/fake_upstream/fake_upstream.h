@@ -1,6 +1,6 @@
 // A stand-in, on 127.0.0.1, for the public quote services that the gateway talks to. It
-// replays recorded replies in each service's documented form (testing/replies, each citing
-// the page it follows), makes up plausible ones for any other symbol, and stages faults:
+// replays recorded replies in each service's documented form (tests/fake_upstream/replies, each
+// citing the page it follows), makes up plausible ones for any other symbol, and stages faults:
 //   /yahoo/v8/finance/chart/SYMBOL          Yahoo's chart service
 //   /twelvedata/quote, /twelvedata/time_series   Twelve Data
 //   /ecb/stats/eurofxref/eurofxref-*.xml    the ECB's reference rates
@@ -94,7 +94,7 @@ class FakeUpstream {
   int port_ = 0;
 };
 
-// A recorded reply (testing/replies/NAME) without its leading comment lines; empty when
+// A recorded reply (replies/NAME) without its leading comment lines; empty when
 // there is none.
 std::string RecordedReply(const std::string& name);
 
