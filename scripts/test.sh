@@ -3,8 +3,8 @@
 # libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests
 # against Tarnavo3.dll and Tarnavo3_x64.dll under Wine, the native tests once more in the
 # optimised Release build (with the benchmarks built, as docs/development.md builds them), and
-# every fuzz harness for a short while (TNV_FUZZ_SECONDS each, 20 by default), so that they keep building
-# and their seeds keep passing.
+# every fuzz harness for a short while (TNV_FUZZ_SECONDS each, 20 by default), so that they
+# keep building and their seeds keep passing.
 #   test.sh            everything
 #   test.sh --native   only the sanitizer build and its tests: no cross build, no Wine, no
 #                      Release build, no fuzzing
