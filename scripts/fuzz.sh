@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses (fuzz/, a clang build tree of its own) and runs them, one at a
-# time, each for SECONDS (default 20), starting from the seeds in fuzz/corpus/NAME.
+# Builds the libFuzzer harnesses (fuzz/, in the sanitizer tree of scripts/test.sh, or the tree
+# TNV_FUZZ_BUILD names) and runs them, one at a time, each for SECONDS (default 20), starting from the seeds in fuzz/corpus/NAME.
 #   scripts/fuzz.sh                 every harness
 #   scripts/fuzz.sh NAME [SECONDS]  one harness (NAME as in fuzz/NAME_fuzzer.cc; "" for all)
 # New inputs collect in the build tree, never in the seeds; a crash leaves its input in
@@ -8,12 +8,11 @@
 # executions per second, coverage (edges), crashes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TNV_BUILD_DIR:-$root/build}/fuzz
+build=${TNV_FUZZ_BUILD:-${TNV_BUILD_DIR:-$root/build}/test}
 only=${1:-}
 seconds=${2:-20}
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTNV_FUZZ=ON -DTNV_BUILD_TESTS=OFF > /dev/null
+[ -f "$build/CMakeCache.txt" ] || cmake --preset sanitize -B "$build" > /dev/null
 if [ -n "$only" ]; then
   cmake --build "$build" --target "${only}_fuzzer" -j"$(nproc)"
 else
@@ -39,11 +38,11 @@ done
 failed=0
 table=""
 for name in "${names[@]}"; do
-  work="$build/corpus/$name"
-  artifacts="$build/artifacts/$name"
+  work="$build/fuzz/corpus/$name"
+  artifacts="$build/fuzz/artifacts/$name"
   rm -rf "$artifacts"
   mkdir -p "$work" "$artifacts"
-  log="$build/$name.log"
+  log="$build/fuzz/$name.log"
   command=("$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1
            -max_len="$(max_len "$name")" -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name")
   # TNVMain tries the library's services: it runs where no address answers.

@@ -1,46 +1,64 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit tests and the end-to-end tests against
-# libtarnavo3.so (under AddressSanitizer and UndefinedBehaviorSanitizer), the end-to-end tests
-# against Tarnavo3.dll and Tarnavo3_x64.dll under Wine, the native tests once more in the
-# optimised Release build (with the benchmarks built, as docs/development.md builds them), and
-# every fuzz harness for a short while (TNV_FUZZ_SECONDS each, 20 by default), so that they
-# keep building and their seeds keep passing.
+# Builds everything and runs every test, each thing built once:
+#   1. the Windows DLLs, 32-bit and 64-bit, cross-built (presets win32, win64);
+#   2. one sanitizer tree (preset sanitize: clang, AddressSanitizer and UBSan) with the unit,
+#      end-to-end, stress and tool tests, the fuzz harnesses, and the Wine tests of the DLLs
+#      against this tree's native servers;
+#   3. one Release tree (preset release): the library and tnv as shipped, the benchmarks, and
+#      the tests in a real office, which cannot load a sanitizer build;
+#   4. every fuzz harness for a short while (TNV_FUZZ_SECONDS each, 20 by default), so that
+#      they keep building and their seeds keep passing.
 #   test.sh            everything
-#   test.sh --native   only the sanitizer build and its tests: no cross build, no Wine, no
-#                      Release build, no fuzzing
+#   test.sh --native   only the sanitizer tree and its tests: no cross build, no Wine, no
+#                      Release tree, no fuzzing
+#   test.sh --quick    only the unit tests of the sanitizer tree
+# TNV_BUILD_DIR chooses the build folder (default build/); ctest runs TNV_TEST_JOBS tests at once
+# (default 2).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TNV_BUILD_DIR:-$root/build}
 jobs=$(nproc)
-native=0
+test_jobs=${TNV_TEST_JOBS:-2}
+mode=all
 case "${1:-}" in
   "") ;;
-  --native) native=1 ;;
-  *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
+  --native) mode=native ;;
+  --quick) mode=quick ;;
+  *) echo "usage: test.sh [--native | --quick]" >&2; exit 2 ;;
 esac
+cd "$root"
 
-# The Windows DLLs, 32-bit and 64-bit, cross-built from the same sources: toolchain, folder.
-cross_build() {
-  cmake -S "$root" -B "$build/$2" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$1.cmake" \
-        -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$build/$2" -j"$jobs"
-}
+stage() { printf '\n== %s (%s)\n' "$1" "$(date +%T)"; }
+
 win32_dir="" win64_dir=""
-if [ "$native" = 0 ]; then
+if [ "$mode" = all ]; then
+  stage "cross builds"
   win32_dir="$build/win32" win64_dir="$build/win64"
-  cross_build mingw-i686 win32
-  cross_build mingw-x86_64 win64
+  cmake --preset win32 -B "$win32_dir" > /dev/null
+  cmake --build "$win32_dir" -j"$jobs"
+  cmake --preset win64 -B "$win64_dir" > /dev/null
+  cmake --build "$win64_dir" -j"$jobs"
 fi
 
-cmake -S "$root" -B "$build/test" -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON \
-      -DTNV_WIN32_BUILD_DIR="$win32_dir" -DTNV_WIN64_BUILD_DIR="$win64_dir" > /dev/null
+stage "sanitizer tree"
+cmake --preset sanitize -B "$build/test" -DTNV_WIN32_BUILD_DIR="$win32_dir" \
+      -DTNV_WIN64_BUILD_DIR="$win64_dir" > /dev/null
+if [ "$mode" = quick ]; then
+  cmake --build "$build/test" -j"$jobs" --target tnv_unit_tests tnv_tools_tests tnv
+  ctest --test-dir "$build/test" -j"$test_jobs" --output-on-failure -L unit
+  exit 0
+fi
 cmake --build "$build/test" -j"$jobs"
-ctest --test-dir "$build/test" --output-on-failure
+stage "sanitizer tree: tests"
+ctest --test-dir "$build/test" -j"$test_jobs" --output-on-failure
 
-if [ "$native" = 0 ]; then
-  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DTNV_BUILD_BENCH=ON \
-        -DTNV_BUILD_TESTS=ON > /dev/null
+if [ "$mode" = all ]; then
+  stage "release tree"
+  cmake --preset release -B "$build/release" > /dev/null
   cmake --build "$build/release" -j"$jobs"
-  ctest --test-dir "$build/release" --output-on-failure
-  bash "$root/scripts/fuzz.sh" "" "${TNV_FUZZ_SECONDS:-20}"
+  stage "release tree: tests in an office"
+  ctest --test-dir "$build/release" -j"$test_jobs" --output-on-failure
+  stage "fuzzing"
+  TNV_FUZZ_BUILD="$build/test" bash "$root/scripts/fuzz.sh" "" "${TNV_FUZZ_SECONDS:-20}"
 fi
+stage "done"

@@ -16,6 +16,7 @@
 #include "api/settings_reply.h"
 #include "web/historical_price.h"
 #include "web/page_value.h"
+#include "web/url_to_file.h"
 
 namespace tnv {
 

@@ -346,11 +346,13 @@ TEST(SymbolTableSaveTest, AFailedSaveKeepsTheOldCacheFile) {
 
     table.ClearTable();
     table.ParseSymbolList("NEW,ER");
-    faults.FailNth(op, "TNVCache.tmp.part");
+    faults.FailNth(op, ".part");
     table.SaveCache();
     EXPECT_EQ(faults.failures(), 1u) << FaultOpName(op);
     EXPECT_EQ(mem.Contents(CSymbolTable::kCacheFileName), old_image) << FaultOpName(op);
-    EXPECT_EQ(mem.Contents("TNVCache.tmp.part"), "<missing>") << FaultOpName(op);
+    for (const auto& file : mem.files) {
+      EXPECT_EQ(file.first.find(".part"), std::string::npos) << file.first << " " << FaultOpName(op);
+    }
     CSymbolTable loaded(&faults);
     loaded.SetCacheEnabled(true);
     loaded.LoadCache();

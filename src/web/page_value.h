@@ -1,4 +1,4 @@
-// Values taken from web pages (function 1020) and URLs saved to files (function -10).
+// Values taken from web pages (function 1020).
 #ifndef TNV_WEB_PAGE_VALUE_H_
 #define TNV_WEB_PAGE_VALUE_H_
 
@@ -13,10 +13,6 @@ class Env;
 // kept in kind r cache files, read and written through env.
 const char* PageValue(Env* env, CFetcher& fetcher, CTempCache& temp_cache, const char* url,
                       const char* spec, char* scratch);
-// file_name is null or empty when the argument held no file name: the answer is then "0" and
-// nothing is fetched or written.
-const char* UrlToFile(Env* env, CFetcher& fetcher, const char* url, const char* file_name,
-                      char* scratch);
 
 }  // namespace tnv
 

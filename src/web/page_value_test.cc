@@ -1,5 +1,6 @@
 // PageValue and UrlToFile over a scripted HTTP exchange and the real temporary directory.
 #include "web/page_value.h"
+#include "web/url_to_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
