@@ -6,6 +6,8 @@
 # copy assignment and nothing else, and both import nothing but system DLLs.
 #   check_dll_tables.sh DLL...
 set -euo pipefail
+# shellcheck source=system_dlls.sh
+. "$(dirname "$0")/system_dlls.sh"
 
 # The machine field of the PE header: 014c for i386, 8664 for x86-64.
 machine() {
@@ -51,10 +53,7 @@ check() {
   local imports dll_name
   imports=$(echo "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
   for dll_name in $imports; do
-    case "$dll_name" in
-      kernel32.dll|advapi32.dll|wininet.dll|msvcrt.dll|ucrtbase.dll|api-ms-win-crt-*.dll|user32.dll|ws2_32.dll) ;;
-      *) echo "$dll: imports a non-system DLL: $dll_name" >&2; return 1 ;;
-    esac
+    is_system_dll "$dll_name" || { echo "$dll: imports a non-system DLL: $dll_name" >&2; return 1; }
   done
   echo "$(basename "$dll"): exports: $(echo $exports)"
   echo "$(basename "$dll"): imports: $(echo $imports)"
