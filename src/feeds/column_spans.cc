@@ -3,43 +3,49 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "support/csv_columns.h"
 
 namespace tnv {
 
 namespace {
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: bit i of a mask stands for byte i.
+constexpr int32_t kChunk = 16;
+constexpr int kBitsPerByteShift = 0;
+
+// The double quotes and the separators (comma, LF) among the kChunk bytes at p.
+inline void FindMarks(const char* p, uint64_t* quotes, uint64_t* separators) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  *quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+  *separators = static_cast<uint32_t>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+}
+#else
+// Eight bytes at a time in a word: the high bit of byte i (bit 8 i + 7) stands for it.
+constexpr int32_t kChunk = 8;
+constexpr int kBitsPerByteShift = 3;
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
 
-// A word with the high bit of each byte that equals c (every byte of `pattern`), and no other.
+// The high bit of each byte of word that equals the byte repeated in pattern, and no other.
 inline uint64_t BytesEqual(uint64_t word, uint64_t pattern) {
   const uint64_t x = word ^ pattern;
   return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-// The first byte in [p, end) that is a double quote, or outside quotes also a comma or LF;
-// end when there is none.
-const char* NextMark(const char* p, const char* end, bool inside) {
-  const uint64_t quote = kOnes * '"';
-  const uint64_t comma = kOnes * ',';
-  const uint64_t lf = kOnes * '\n';
-  for (; end - p >= 8; p += 8) {
-    uint64_t word;
-    memcpy(&word, p, sizeof(word));
-    uint64_t marks = BytesEqual(word, quote);
-    if (!inside) marks |= BytesEqual(word, comma) | BytesEqual(word, lf);
-    if (marks != 0) {
-      // The byte order of every target is little-endian: the lowest set bit is the first byte.
-      return p + (__builtin_ctzll(marks) >> 3);
-    }
-  }
-  for (; p < end; ++p) {
-    const char ch = *p;
-    if (ch == '"' || (!inside && (ch == ',' || ch == '\n'))) return p;
-  }
-  return end;
+inline void FindMarks(const char* p, uint64_t* quotes, uint64_t* separators) {
+  uint64_t word;
+  memcpy(&word, p, sizeof(word));
+  *quotes = BytesEqual(word, kOnes * '"');
+  *separators = BytesEqual(word, kOnes * ',') | BytesEqual(word, kOnes * '\n');
 }
+#endif
 
 }  // namespace
 
@@ -52,28 +58,66 @@ void CColumnSpans::Reset(const char* text, const char* end) {
   inside_ = false;
   ended_ = false;
   known_ = 0;
+  quotes_seen_ = 0;
 }
 
 bool CColumnSpans::Reach(int32_t column) {
+  if (column < known_) return true;
+  if (ended_) return false;
+  const char* p = pos_;
+  // Ends the column under way at `at` (a separator, or the end of the text).
+  auto end_column = [this](const char* at) {
+    quotes_[known_] = quotes_seen_;
+    ends_[known_++] = at;
+    quotes_seen_ = 0;
+  };
   while (known_ <= column) {
-    if (ended_) return false;
-    const char* p = pos_;
-    int32_t quotes = 0;
-    for (;;) {
-      p = NextMark(p, end_, inside_);
+    if (end_ - p < kChunk) {
+      // The last bytes of the text, one by one.
       if (p == end_) {
+        end_column(p);
         ended_ = true;
-        break;
+        pos_ = p;
+        return known_ > column;
       }
-      if (*p != '"') break;
-      inside_ = !inside_;
-      ++quotes;
+      const char ch = *p;
+      if (ch == '"') {
+        inside_ = !inside_;
+        ++quotes_seen_;
+      } else if (!inside_ && (ch == ',' || ch == '\n')) {
+        end_column(p);
+        if (known_ == kMaxColumns) {
+          pos_ = p + 1;
+          return true;
+        }
+      }
       ++p;
+      continue;
     }
-    quotes_[known_] = quotes;
-    ends_[known_++] = p;
-    pos_ = ended_ ? p : p + 1;
+    uint64_t quotes;
+    uint64_t separators;
+    FindMarks(p, &quotes, &separators);
+    // The quotes and separators among the bytes, in the order of the bytes (the lowest bit set
+    // belongs to the first byte). Inside quotes, without a quote among them, none counts.
+    uint64_t marks = quotes != 0 ? quotes | separators : inside_ ? 0 : separators;
+    for (; marks != 0; marks &= marks - 1) {
+      const uint64_t bit = marks & (~marks + 1);
+      if ((bit & quotes) != 0) {
+        inside_ = !inside_;
+        ++quotes_seen_;
+        continue;
+      }
+      if (inside_) continue;
+      const char* at = p + (__builtin_ctzll(bit) >> kBitsPerByteShift);
+      end_column(at);
+      if (known_ == kMaxColumns) {
+        pos_ = at + 1;
+        return true;
+      }
+    }
+    p += kChunk;
   }
+  pos_ = p;
   return true;
 }
 
@@ -83,7 +127,7 @@ void CColumnSpans::Copy(char* destination, int32_t width, int32_t column) {
     ExtractCsvColumn(destination, width, text_, column);
     return;
   }
-  if (!Reach(column)) return;
+  if (column >= known_ && !Reach(column)) return;
   const char* p = column == 0 ? text_ : ends_[column - 1] + 1;
   const char* end = ends_[column];
   const int32_t quotes = quotes_[column];

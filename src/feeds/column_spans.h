@@ -1,6 +1,7 @@
 // The columns of a CSV text, found by one forward scan that stops as soon as the wanted
 // column is known, so that copying many columns of one line costs one pass over them. The scan
-// looks at eight bytes at a time for the bytes that matter (comma, LF, double quote).
+// finds the commas, LFs and double quotes of sixteen bytes at once (SSE2; eight in a word
+// elsewhere) and then steps from one to the next.
 //
 // Copy gives exactly the result of ExtractCsvColumn (support/csv_columns.h) on the same text:
 // the same column split (commas and LF outside double quotes, counted on across line ends),
@@ -35,6 +36,7 @@ class CColumnSpans {
   bool inside_ = false;      // inside double quotes at pos_
   bool ended_ = false;       // the scan has met the end of the text
   int32_t known_ = 0;        // columns 0 .. known_ - 1 have their end in ends_
+  int32_t quotes_seen_ = 0;  // the double quotes of column known_ before pos_
   const char* ends_[kMaxColumns] = {};  // the separator (or the NUL) that ends each column
   int32_t quotes_[kMaxColumns] = {};    // the double quotes in each column
 };
