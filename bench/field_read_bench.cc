@@ -47,5 +47,3 @@ void BM_FindSymbolLastSlot(benchmark::State& state) {
 BENCHMARK(BM_FindSymbolLastSlot);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -14,6 +14,8 @@ namespace serve {
 namespace {
 
 constexpr char kFileSource[] = "file";
+// The revision under which the line of a symbol without a quote is kept: no quote has it.
+constexpr uint64_t kNoQuoteRevision = 0;
 
 std::string Cell(const std::string& text) { return "<td>" + HtmlEscape(text) + "</td>"; }
 
@@ -74,17 +76,29 @@ std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& req
 }
 
 std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gateway,
-                              FilePlace file, const std::map<std::string, std::string>& file_lines) {
+                              FilePlace file, const std::map<std::string, std::string>& file_lines,
+                              LineCache* lines) {
   std::vector<std::string> asked;
   for (const std::string& symbol : request.symbols) {
     if (file == FilePlace::kFirst && file_lines.count(symbol) != 0) continue;
     asked.push_back(symbol);
   }
   std::vector<std::optional<gateway::CachedQuote>> answers = gateway.Quotes(asked);
-  std::map<std::string, const gateway::Quote*> quotes;
+  std::map<std::string, const gateway::CachedQuote*> quotes;
   for (size_t i = 0; i < asked.size(); ++i) {
-    if (answers[i]) quotes[asked[i]] = &answers[i]->quote;
+    if (answers[i]) quotes[asked[i]] = &*answers[i];
   }
+  const std::string tag_key = LineCache::TagKey(request.tags);
+  // The line of a quote (null: none), kept by the quote's revision.
+  auto append = [&](const gateway::CachedQuote* quote, const std::string& symbol,
+                    std::string* reply) {
+    const uint64_t revision = quote != nullptr ? quote->revision : kNoQuoteRevision;
+    if (lines->Append(tag_key, symbol, revision, reply)) return;
+    std::string line =
+        GatewayQuoteLine(quote != nullptr ? &quote->quote : nullptr, symbol, request.tags);
+    lines->Keep(tag_key, symbol, revision, line);
+    reply->append(line);
+  };
   std::string reply;
   for (const std::string& symbol : request.symbols) {
     auto line = file_lines.find(symbol);
@@ -92,11 +106,11 @@ std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gat
     if (file == FilePlace::kFirst && line != file_lines.end()) {
       reply += line->second;
     } else if (quote != quotes.end()) {
-      reply += GatewayQuoteLine(quote->second, symbol, request.tags);
+      append(quote->second, symbol, &reply);
     } else if (file == FilePlace::kLater && line != file_lines.end()) {
       reply += line->second;
     } else {
-      reply += GatewayQuoteLine(nullptr, symbol, request.tags);
+      append(nullptr, symbol, &reply);
     }
   }
   return reply;

@@ -12,6 +12,7 @@
 
 #include "server/gateway/gateway.h"
 #include "server/data/history_request.h"
+#include "server/data/line_cache.h"
 #include "server/data/market_data.h"
 #include "server/data/quote_request.h"
 
@@ -30,9 +31,11 @@ std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& req
                              const std::vector<std::string>& tags);
 
 // The whole reply to a quote request. file_lines: the data folder's line for each requested
-// symbol that it holds.
+// symbol that it holds. The lines of the services' quotes come from lines when it holds them
+// for the quote's revision, and are kept there.
 std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gateway,
-                              FilePlace file, const std::map<std::string, std::string>& file_lines);
+                              FilePlace file, const std::map<std::string, std::string>& file_lines,
+                              LineCache* lines);
 
 struct HistoryReplyText {
   int status = 200;

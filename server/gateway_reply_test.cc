@@ -71,11 +71,12 @@ class GatewayReplyTest : public ::testing::Test {
 
   fake::FakeUpstream upstream_;
   std::unique_ptr<gateway::Gateway> gateway_;
+  LineCache lines_;
 };
 
 TEST_F(GatewayReplyTest, LinesInTheQuoteServicesForm) {
   QuoteRequest r = Request("sl1c1pm2vd1t1c4xn", {"MSFT", "VOD.L", "NOSUCH"});
-  EXPECT_EQ(GatewayQuoteReply(r, *gateway_, FilePlace::kNone, {}),
+  EXPECT_EQ(GatewayQuoteReply(r, *gateway_, FilePlace::kNone, {}, &lines_),
             "\"MSFT\",447.62,+2.61,445.01,\"441.50 - 449.10\",21587300,\"12/11/2025\",\"4:00pm\","
             "\"USD\",\"NasdaqGS\",\"Microsoft Corporati\"\r\n"
             "\"VOD.L\",71.48,+0.46,71.02,\"70.86 - 72.10\",48234110,\"12/11/2025\",\"3:30pm\","
@@ -86,11 +87,11 @@ TEST_F(GatewayReplyTest, LinesInTheQuoteServicesForm) {
 TEST_F(GatewayReplyTest, TheDataFolderFirstOrLast) {
   QuoteRequest r = Request("sl1", {"MSFT", "NOSUCH", "IBM"});
   std::map<std::string, std::string> file = {{"MSFT", "\"MSFT\",1.00\r\n"}, {"NOSUCH", "\"NOSUCH\",2.00\r\n"}};
-  EXPECT_EQ(GatewayQuoteReply(r, *gateway_, FilePlace::kFirst, file),
+  EXPECT_EQ(GatewayQuoteReply(r, *gateway_, FilePlace::kFirst, file, &lines_),
             "\"MSFT\",1.00\r\n\"NOSUCH\",2.00\r\n\"IBM\"," +
                 gateway::FitNumber(gateway_->Quotes({"IBM"})[0]->quote.price, 2, 9) + "\r\n");
   EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), 0);
-  std::string later = GatewayQuoteReply(r, *gateway_, FilePlace::kLater, file);
+  std::string later = GatewayQuoteReply(r, *gateway_, FilePlace::kLater, file, &lines_);
   EXPECT_EQ(later.substr(0, later.find('\n') + 1), "\"MSFT\",447.62\r\n");
   EXPECT_NE(later.find("\"NOSUCH\",2.00\r\n"), std::string::npos);
 }

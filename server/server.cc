@@ -17,6 +17,7 @@
 #include "server/gateway/api_keys.h"
 #include "server/gateway_reply.h"
 #include "server/data/history_request.h"
+#include "server/data/line_cache.h"
 #include "server/http/http_server.h"
 #include "server/data/local_protocol.h"
 #include "server/data/market_data.h"
@@ -45,11 +46,26 @@ class Market {
   template <typename Fn>
   void WithQuotes(bool step, Fn fn) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (step && options_.simulate) simulator_.Step(&data_, MinutesNow());
+    if (step && options_.simulate) {
+      simulator_.Step(&data_, MinutesNow());
+      ++revision_;
+    }
     fn(static_cast<const MarketData&>(data_));
   }
 
+  // Appends the reply line of a requested symbol under the tag list of tag_key: the one kept
+  // for the data as they are, else a new one. Only inside WithQuotes.
+  void AppendLine(const MarketData& data, const std::string& symbol,
+                  const std::vector<std::string>& tags, const std::string& tag_key,
+                  std::string* reply) {
+    if (file_lines_.Append(tag_key, symbol, revision_, reply)) return;
+    std::string line = QuoteLine(data.Find(symbol), symbol, tags);
+    file_lines_.Keep(tag_key, symbol, revision_, line);
+    reply->append(line);
+  }
+
   const ServeOptions& options() const { return options_; }
+  LineCache& gateway_lines() { return gateway_lines_; }
   gateway::Gateway* gateway() const { return gateway_; }
   FilePlace file() const { return file_; }
 
@@ -67,6 +83,9 @@ class Market {
   Simulator simulator_;
   gateway::Gateway* gateway_;  // null without services
   FilePlace file_;
+  uint64_t revision_ = 0;  // of the data: one more with every simulated step
+  LineCache file_lines_;     // the data folder's lines
+  LineCache gateway_lines_;  // the lines of the services' quotes
 };
 
 void Refuse(httplib::Response& res, int status, const std::string& reason) {
@@ -79,19 +98,27 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     QuoteRequest request;
     std::string error;
     if (!ParseQuoteQuery(QueryOf(req.target), &request, &error)) return Refuse(res, 400, error);
+    const std::string tag_key = LineCache::TagKey(request.tags);
     if (market.gateway() != nullptr) {
       std::map<std::string, std::string> file_lines;
       market.WithQuotes(true, [&](const MarketData& data) {
         for (const std::string& symbol : request.symbols) {
-          if (const Security* s = data.Find(symbol)) file_lines[symbol] = QuoteLine(s, symbol, request.tags);
+          if (data.Find(symbol) == nullptr || file_lines.count(symbol) != 0) continue;
+          market.AppendLine(data, symbol, request.tags, tag_key, &file_lines[symbol]);
         }
       });
-      res.set_content(GatewayQuoteReply(request, *market.gateway(), market.file(), file_lines), kCsv);
+      res.set_content(GatewayQuoteReply(request, *market.gateway(), market.file(), file_lines,
+                                        &market.gateway_lines()),
+                      kCsv);
       return;
     }
+    std::string reply;
     market.WithQuotes(true, [&](const MarketData& data) {
-      res.set_content(QuoteReply(data, request), kCsv);
+      for (const std::string& symbol : request.symbols) {
+        market.AppendLine(data, symbol, request.tags, tag_key, &reply);
+      }
     });
+    res.set_content(std::move(reply), kCsv);
   });
   http.Get("/table.csv", [&market](const httplib::Request& req, httplib::Response& res) {
     HistoryRequest request;

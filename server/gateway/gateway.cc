@@ -31,6 +31,7 @@ std::string HistoryKey(const std::string& symbol, int32_t first_day, int32_t las
 
 struct Gateway::Entry {
   std::optional<Quote> quote;
+  uint64_t revision = 0;     // of quote
   std::string source;
   int64_t fetched_ms = 0;
   int64_t attempted_ms = 0;  // start of the last round of fetches
@@ -120,6 +121,7 @@ void Gateway::LoadCache() {
   store_.ForEachQuote([this](const StoredQuote& q) {
     Entry& e = entries_[q.symbol];
     e.quote = q.quote;
+    e.revision = ++revisions_;
     e.source = q.source;
     e.fetched_ms = q.fetched_ms;
     e.attempted_ms = q.fetched_ms;
@@ -241,6 +243,7 @@ void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const Quo
     const SymbolQuote& r = it != result.symbols.end() ? it->second : missing;
     if (r.outcome == Outcome::kOk) {
       e.quote = r.quote;
+      e.revision = ++revisions_;
       e.source = name;
       e.fetched_ms = now;
       e.error.clear();
@@ -290,7 +293,8 @@ std::vector<std::optional<CachedQuote>> Gateway::Quotes(const std::vector<std::s
     if (!e->quote) {
       answer.emplace_back();
     } else {
-      answer.push_back(CachedQuote{*e->quote, e->source, e->fetched_ms, now - e->fetched_ms >= ttl});
+      answer.push_back(
+          CachedQuote{*e->quote, e->source, e->fetched_ms, now - e->fetched_ms >= ttl, e->revision});
     }
   }
   return answer;

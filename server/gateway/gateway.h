@@ -54,6 +54,7 @@ struct CachedQuote {
   std::string source;
   int64_t fetched_ms = 0;  // unix milliseconds
   bool stale = false;      // older than the quote TTL
+  uint64_t revision = 0;   // changes whenever the quote does; never 0
 };
 
 struct HistoryAnswer {
@@ -142,6 +143,7 @@ class Gateway {
   bool stopping_ = false;
   std::condition_variable settled_;  // a symbol or history left its fetch
   std::unordered_map<std::string, Entry> entries_;
+  uint64_t revisions_ = 0;  // the last revision given to a quote
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::set<std::string> histories_in_flight_;
 };

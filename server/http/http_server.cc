@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace serve {
 
@@ -78,7 +79,24 @@ class DeadlineStream final : public httplib::Stream {
     return buffered() || WaitReadable(sock_, std::min(read_timeout_, deadline_ - Clock::now()));
   }
 
+  // From now on writes are gathered, and go out together at Flush: a reply leaves in one send
+  // rather than one for its headers and one for its body.
+  void Gather() { gathering_ = true; }
+  // Sends what was gathered and stops gathering; false when the connection took not all of it.
+  bool Flush() {
+    gathering_ = false;
+    bool ok = true;
+    for (size_t sent = 0; ok && sent < gathered_.size();) {
+      ssize_t n = write(gathered_.data() + sent, gathered_.size() - sent);
+      ok = n > 0;
+      if (ok) sent += static_cast<size_t>(n);
+    }
+    gathered_.clear();
+    return ok;
+  }
+
   bool is_writable() const override {
+    if (gathering_) return true;  // the socket is asked at Flush
     pollfd p{sock_, POLLOUT, 0};
     int ready;
     do {
@@ -94,15 +112,21 @@ class DeadlineStream final : public httplib::Stream {
         late_ = true;
         return -1;
       }
-      if (!WaitReadable(sock_, std::min(read_timeout_, left))) {
-        // The wait ended at the deadline rather than at the read timeout.
-        late_ = left <= read_timeout_;
-        return -1;
-      }
+      // Bytes that are there already are taken without a wait.
       ssize_t n;
       do {
-        n = recv(sock_, buffer_, sizeof(buffer_), 0);
+        n = recv(sock_, buffer_, sizeof(buffer_), MSG_DONTWAIT);
       } while (n < 0 && errno == EINTR);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!WaitReadable(sock_, std::min(read_timeout_, left))) {
+          // The wait ended at the deadline rather than at the read timeout.
+          late_ = left <= read_timeout_;
+          return -1;
+        }
+        do {
+          n = recv(sock_, buffer_, sizeof(buffer_), 0);
+        } while (n < 0 && errno == EINTR);
+      }
       if (n <= 0) return n;
       start_ = 0;
       end_ = static_cast<size_t>(n);
@@ -115,8 +139,18 @@ class DeadlineStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
+    if (gathering_) {
+      gathered_.append(ptr, size);
+      return static_cast<ssize_t>(size);
+    }
+    // A socket with room takes the bytes at once; a full one is waited for, at most the
+    // write timeout.
     ssize_t n;
+    do {
+      n = send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    if (!is_writable()) return -1;
     do {
       n = send(sock_, ptr, size, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
@@ -152,6 +186,8 @@ class DeadlineStream final : public httplib::Stream {
   char buffer_[kReadBufferSize];
   size_t start_ = 0;
   size_t end_ = 0;
+  bool gathering_ = false;
+  std::string gathered_;
 };
 
 // The stream of the request that this thread serves, for the error handler.
@@ -265,7 +301,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     if (!ready || svr_sock_ == INVALID_SOCKET) break;
     stream.StartRequest(start + request_deadline_);
     bool closed = false;
+    stream.Gather();
     ok = process_request(stream, left == 1, closed, nullptr);
+    if (!stream.Flush()) ok = false;
     if (stream.late() && !ok && stream.received()) {
       // Cut off inside the request line, where the HTTP layer answers nothing.
       std::string body = TimeoutReason(request_deadline_) + "\n";

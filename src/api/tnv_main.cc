@@ -33,10 +33,12 @@ constexpr uint32_t kKeyLength = 12;
 // Held for the whole of every call: calls from several threads run one after another.
 std::mutex g_call_lock;
 bool g_fail_next_scratch = false;
+char g_scratch[kScratchSize];
 // Function -9 keeps the last text it read here.
 char g_setting_buffer[kSettingBufferSize];
 
-// The per-call work buffer.
+// The per-call work buffer: one block of the library's, taken by one call at a time under the
+// call lock, so that a call does not pay for an allocation of its size.
 class ScratchBuffer {
  public:
   ScratchBuffer() {
@@ -44,9 +46,8 @@ class ScratchBuffer {
       g_fail_next_scratch = false;
       return;
     }
-    data_ = static_cast<char*>(malloc(kScratchSize));
+    data_ = g_scratch;
   }
-  ~ScratchBuffer() { free(data_); }
   ScratchBuffer(const ScratchBuffer&) = delete;
   ScratchBuffer& operator=(const ScratchBuffer&) = delete;
 

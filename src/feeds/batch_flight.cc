@@ -1,6 +1,8 @@
 #include "feeds/batch_flight.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/env.h"
@@ -32,7 +34,7 @@ int32_t BatchesInFlight(CSettingsStore& settings) {
 }
 
 // One batch: its URL, its reply, its fetch held for the caller's thread, the session it keeps
-// for the pass and the thread it runs on.
+// for the pass, and the thread that runs the slot's batches during a pass.
 struct CBatchFlight::Slot {
   explicit Slot(CFetcher* fetcher) : fetch(fetcher) {}
 
@@ -40,9 +42,15 @@ struct CBatchFlight::Slot {
   char reply[kReplySize];
   CHeldFetch fetch;
   CFetchSession session;
-  std::unique_ptr<Thread> thread;
   bool held = false;  // the fetch went through `fetch` and waits to be applied
   int32_t count = 0;
+
+  std::unique_ptr<Thread> thread;
+  std::mutex mutex;            // guards the three flags below
+  std::condition_variable changed;
+  bool work = false;           // a batch waits for the thread
+  bool busy = false;           // the batch started has not finished
+  bool stop = false;           // the thread ends once it has no batch
 };
 
 CBatchFlight::CBatchFlight(CFetcher* fetcher) : fetcher_(fetcher) {
@@ -59,6 +67,35 @@ void CBatchFlight::RunSlot(void* arg) {
   slot->count = slot->fetch.Run(&slot->session, slot->url, slot->reply, kReplySize);
 }
 
+void CBatchFlight::SlotThread(void* arg) {
+  Slot& slot = *static_cast<Slot*>(arg);
+  std::unique_lock<std::mutex> lock(slot.mutex);
+  for (;;) {
+    slot.changed.wait(lock, [&] { return slot.work || slot.stop; });
+    if (!slot.work) return;
+    slot.work = false;
+    lock.unlock();
+    RunSlot(&slot);
+    lock.lock();
+    slot.busy = false;
+    slot.changed.notify_all();
+  }
+}
+
+void CBatchFlight::Settle(Slot& slot, bool stop) {
+  if (slot.thread == nullptr) return;
+  {
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    slot.changed.wait(lock, [&] { return !slot.busy; });
+    if (!stop) return;
+    slot.stop = true;
+    slot.changed.notify_all();
+  }
+  slot.thread->Join();
+  slot.thread.reset();
+  slot.stop = false;
+}
+
 void CBatchFlight::Begin(int32_t width) {
   End();
   width_ = width < 1 ? 1 : width > kMaxBatchesInFlight ? kMaxBatchesInFlight : width;
@@ -70,24 +107,32 @@ void CBatchFlight::Start(const char* url) {
   ++started_;
   strncpy(slot.url, url, kUrlSize - 1);
   slot.url[kUrlSize - 1] = '\0';
-  memset(slot.reply, 0, kReplySize);
+  // The fetch writes the reply and zero bytes behind it; a fetch that opens nothing leaves the
+  // empty text.
+  slot.reply[0] = '\0';
   if (width_ == 1) {
     slot.held = false;
     slot.count = fetcher_->FetchUrl(&slot.session, slot.url, slot.reply, kReplySize);
     return;
   }
   slot.held = true;
-  slot.thread = fetcher_->env()->StartThread(&CBatchFlight::RunSlot, &slot);
-  if (slot.thread == nullptr) RunSlot(&slot);  // no thread to be had: on this one
+  if (slot.thread == nullptr) {
+    slot.thread = fetcher_->env()->StartThread(&CBatchFlight::SlotThread, &slot);
+    if (slot.thread == nullptr) {  // no thread to be had: on this one
+      RunSlot(&slot);
+      return;
+    }
+  }
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.work = true;
+  slot.busy = true;
+  slot.changed.notify_all();
 }
 
 int32_t CBatchFlight::TakeOldest(const char** url, const char** reply) {
   Slot& slot = *slots_[taken_ % width_];
   ++taken_;
-  if (slot.thread != nullptr) {
-    slot.thread->Join();
-    slot.thread.reset();
-  }
+  Settle(slot, false);
   if (slot.held) slot.fetch.Apply();
   slot.held = false;
   *url = slot.url;
@@ -98,16 +143,15 @@ int32_t CBatchFlight::TakeOldest(const char** url, const char** reply) {
 void CBatchFlight::End() {
   for (; taken_ < started_; ++taken_) {
     Slot& slot = *slots_[taken_ % width_];
-    if (slot.thread != nullptr) {
-      slot.thread->Join();
-      slot.thread.reset();
-    }
+    Settle(slot, false);
     slot.fetch.Discard();
     slot.held = false;
   }
   started_ = taken_ = 0;
   for (std::unique_ptr<Slot>& slot : slots_) {
-    if (slot != nullptr) slot->session.Close();
+    if (slot == nullptr) continue;
+    Settle(*slot, true);
+    slot->session.Close();
   }
 }
 

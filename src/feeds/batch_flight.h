@@ -4,6 +4,11 @@
 // message reach the log and the fetcher only when it is taken, so that everything a caller can
 // observe is what one request after the other gives. With one batch in flight no thread is
 // started: the request runs on the caller's thread, as it always has.
+//
+// Each slot's thread is started by the first batch of a pass that the slot carries and serves
+// the slot's later batches of the pass; End() stops and joins them. So no thread of the library
+// outlives the call that started it: nothing is left running when the library is unloaded, and
+// no thread has to be joined while the process detaches the library (under the loader lock).
 #ifndef TNV_FEEDS_BATCH_FLIGHT_H_
 #define TNV_FEEDS_BATCH_FLIGHT_H_
 
@@ -53,6 +58,9 @@ class CBatchFlight {
  private:
   struct Slot;
   static void RunSlot(void* slot);
+  static void SlotThread(void* slot);
+  // Waits until the slot's batch is done and ends the slot's thread when stop is set.
+  static void Settle(Slot& slot, bool stop);
 
   CFetcher* const fetcher_;
   std::unique_ptr<Slot> slots_[kMaxBatchesInFlight];

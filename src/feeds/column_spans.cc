@@ -1,36 +1,123 @@
 #include "feeds/column_spans.h"
 
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "support/csv_columns.h"
 
 namespace tnv {
 
-void CColumnSpans::Reset(const char* text) {
+namespace {
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: bit i of a mask stands for byte i.
+constexpr int32_t kChunk = 16;
+constexpr int kBitsPerByteShift = 0;
+
+// The double quotes and the separators (comma, LF) among the kChunk bytes at p.
+inline void FindMarks(const char* p, uint64_t* quotes, uint64_t* separators) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  *quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+  *separators = static_cast<uint32_t>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+}
+#else
+// Eight bytes at a time in a word: the high bit of byte i (bit 8 i + 7) stands for it.
+constexpr int32_t kChunk = 8;
+constexpr int kBitsPerByteShift = 3;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+
+// The high bit of each byte of word that equals the byte repeated in pattern, and no other.
+inline uint64_t BytesEqual(uint64_t word, uint64_t pattern) {
+  const uint64_t x = word ^ pattern;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+inline void FindMarks(const char* p, uint64_t* quotes, uint64_t* separators) {
+  uint64_t word;
+  memcpy(&word, p, sizeof(word));
+  *quotes = BytesEqual(word, kOnes * '"');
+  *separators = BytesEqual(word, kOnes * ',') | BytesEqual(word, kOnes * '\n');
+}
+#endif
+
+}  // namespace
+
+void CColumnSpans::Reset(const char* text) { Reset(text, text + strlen(text)); }
+
+void CColumnSpans::Reset(const char* text, const char* end) {
   text_ = text;
+  end_ = end;
   pos_ = text;
   inside_ = false;
   ended_ = false;
   known_ = 0;
+  quotes_seen_ = 0;
 }
 
 bool CColumnSpans::Reach(int32_t column) {
+  if (column < known_) return true;
+  if (ended_) return false;
+  const char* p = pos_;
+  // Ends the column under way at `at` (a separator, or the end of the text).
+  auto end_column = [this](const char* at) {
+    quotes_[known_] = quotes_seen_;
+    ends_[known_++] = at;
+    quotes_seen_ = 0;
+  };
   while (known_ <= column) {
-    if (ended_) return false;
-    const char* p = pos_;
-    for (;; ++p) {
-      const char ch = *p;
-      if (ch == '\0') {
+    if (end_ - p < kChunk) {
+      // The last bytes of the text, one by one.
+      if (p == end_) {
+        end_column(p);
         ended_ = true;
-        break;
+        pos_ = p;
+        return known_ > column;
       }
+      const char ch = *p;
       if (ch == '"') {
         inside_ = !inside_;
+        ++quotes_seen_;
       } else if (!inside_ && (ch == ',' || ch == '\n')) {
-        break;
+        end_column(p);
+        if (known_ == kMaxColumns) {
+          pos_ = p + 1;
+          return true;
+        }
+      }
+      ++p;
+      continue;
+    }
+    uint64_t quotes;
+    uint64_t separators;
+    FindMarks(p, &quotes, &separators);
+    // The quotes and separators among the bytes, in the order of the bytes (the lowest bit set
+    // belongs to the first byte). Inside quotes, without a quote among them, none counts.
+    uint64_t marks = quotes != 0 ? quotes | separators : inside_ ? 0 : separators;
+    for (; marks != 0; marks &= marks - 1) {
+      const uint64_t bit = marks & (~marks + 1);
+      if ((bit & quotes) != 0) {
+        inside_ = !inside_;
+        ++quotes_seen_;
+        continue;
+      }
+      if (inside_) continue;
+      const char* at = p + (__builtin_ctzll(bit) >> kBitsPerByteShift);
+      end_column(at);
+      if (known_ == kMaxColumns) {
+        pos_ = at + 1;
+        return true;
       }
     }
-    ends_[known_++] = p;
-    pos_ = ended_ ? p : p + 1;
+    p += kChunk;
   }
+  pos_ = p;
   return true;
 }
 
@@ -40,15 +127,28 @@ void CColumnSpans::Copy(char* destination, int32_t width, int32_t column) {
     ExtractCsvColumn(destination, width, text_, column);
     return;
   }
-  if (!Reach(column)) return;
+  if (column >= known_ && !Reach(column)) return;
   const char* p = column == 0 ? text_ : ends_[column - 1] + 1;
   const char* end = ends_[column];
-  int32_t copied = 0;
-  for (; p < end && copied + 1 < width; ++p) {
-    if (*p == '"') continue;
-    destination[copied++] = *p;
-    destination[copied] = '\0';
+  const int32_t quotes = quotes_[column];
+  if (quotes == 2 && end - p >= 2 && p[0] == '"' && end[-1] == '"') {
+    // A quoted value: the text between its quotes holds none.
+    ++p;
+    --end;
+  } else if (quotes != 0) {
+    int32_t copied = 0;
+    for (; p < end && copied + 1 < width; ++p) {
+      if (*p == '"') continue;
+      destination[copied++] = *p;
+      destination[copied] = '\0';
+    }
+    return;
   }
+  const ptrdiff_t length = end - p;
+  const ptrdiff_t n = length < width - 1 ? length : width - 1;
+  if (n <= 0) return;
+  memcpy(destination, p, static_cast<size_t>(n));
+  destination[n] = '\0';
 }
 
 }  // namespace tnv

@@ -39,6 +39,15 @@ void SplitRange(QuoteRecord& record, const char* range) {
   PutRangePart(record.DayHigh, dash + 1);
 }
 
+// NextReplyLine of line, in a text that ends (its NUL) at end.
+const char* NextLine(const char* line, const char* end) {
+  const void* cr = memchr(line, '\r', static_cast<size_t>(end - line));
+  if (cr == nullptr) return end;
+  const char* p = static_cast<const char*>(cr);
+  while (*p == '\r' || *p == '\n') ++p;
+  return p;
+}
+
 }  // namespace
 
 void TagListOfUrl(const char* url, char* tag_list) {
@@ -75,9 +84,10 @@ void ParseQuoteReply(CSymbolTable& table, const char* request_url, const char* r
     columns[i] = TagColumn(tag_list, kQuoteTags[i].tag);
   }
 
+  const char* const end = reply + strlen(reply);
   CColumnSpans spans;
-  for (const char* line = reply; *line != '\0'; line = NextReplyLine(line)) {
-    spans.Reset(line);
+  for (const char* line = reply; line != end; line = NextLine(line, end)) {
+    spans.Reset(line, end);
     char symbol[kTagHolderSize] = {};
     spans.Copy(symbol, kTagHolderSize, symbol_column);
     const int32_t slot = table.FindSymbol(symbol);

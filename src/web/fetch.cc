@@ -79,18 +79,20 @@ int32_t Fetch(Env* env, CLog& log, std::unique_ptr<HttpSession>* kept, const cha
   CaptureHeaders(headers, request.get());
   outcome->status = request->StatusCode();
   if (size == 0) return 0;
-  memset(buffer, 0, size);
   log.LogLastError(3, "RP6");
   int32_t n = ReadAll(log, request.get(), buffer, size - 1, &outcome->complete);
   log.LogLastError(3, "RP7");
-  buffer[n] = '\0';
+  // Zero bytes behind the body, up to size: the bytes that the body did not overwrite.
+  memset(buffer + n, 0, size - static_cast<uint32_t>(n));
 
-  int32_t text_length = static_cast<int32_t>(strlen(buffer));
-  char summary[160];
-  snprintf(summary, sizeof(summary), kSummaryFormat, n == text_length ? "OK" : "Error", n,
-           static_cast<int32_t>(size), text_length, CountChar(buffer, '\n'));
-  log.LogText(1, summary);
-  log.Log(1, buffer, n);
+  if (log.GetLogLevel() >= 1) {
+    int32_t text_length = static_cast<int32_t>(strlen(buffer));
+    char summary[160];
+    snprintf(summary, sizeof(summary), kSummaryFormat, n == text_length ? "OK" : "Error", n,
+             static_cast<int32_t>(size), text_length, CountChar(buffer, '\n'));
+    log.LogText(1, summary);
+    log.Log(1, buffer, n);
+  }
   // The request goes before its session, as WinINet closes a request with its internet handle.
   request.reset();
   return n;
