@@ -11,10 +11,22 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/server.h"
 
 namespace serve {
+
+// The name of the data folder in a --source list.
+constexpr char kFileSource[] = "file";
+
+// Where the data folder stands in the list of sources.
+enum class FilePlace { kNone, kFirst, kLater };
+
+// Checks a --source list: known names, each once, at least one; the services of the list in
+// order; the data folder's place.
+bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
+                     FilePlace* file, std::string* error);
 
 // Stores option name (without "--") with its value; false, with a reason, for a value that
 // does not fit it. "offline" takes no value.

@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
-
 #include "server/gateway/calendar.h"
 #include "server/gateway/quote_text.h"
 #include "server/data/quote_reply.h"
@@ -13,8 +11,6 @@ namespace serve {
 
 namespace {
 
-constexpr char kFileSource[] = "file";
-
 std::string Cell(const std::string& text) { return "<td>" + HtmlEscape(text) + "</td>"; }
 
 std::string TimeText(int64_t unix_ms) {
@@ -22,39 +18,6 @@ std::string TimeText(int64_t unix_ms) {
 }
 
 }  // namespace
-
-bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
-                     FilePlace* file, std::string* error) {
-  services->clear();
-  *file = FilePlace::kNone;
-  std::set<std::string> seen;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = list.substr(start, comma - start);
-    start = comma + 1;
-    if (name.empty()) {
-      *error = "an empty name in the list";
-      return false;
-    }
-    if (!seen.insert(name).second) {
-      *error = name + " named twice";
-      return false;
-    }
-    if (name == kFileSource) {
-      *file = services->empty() ? FilePlace::kFirst : FilePlace::kLater;
-    } else if (gateway::FindSourceInfo(name) != nullptr) {
-      services->push_back(name);
-    } else {
-      std::string known = kFileSource;
-      for (const std::string& n : gateway::SourceNames()) known += ", " + n;
-      *error = "unknown source \"" + name + "\" (known: " + known + ")";
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& requested_symbol,
                              const std::vector<std::string>& tags) {

@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "server/gateway/gateway.h"
+#include "server/gateway_options.h"
 #include "server/data/history_request.h"
 #include "server/data/market_data.h"
 #include "server/data/quote_request.h"
 
 namespace serve {
-
-// Where the data folder stands in the list of sources.
-enum class FilePlace { kNone, kFirst, kLater };
-
-// Checks a --source list: known names, each once, at least one; the services of the list in
-// order; the data folder's place.
-bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
-                     FilePlace* file, std::string* error);
 
 // The reply line for a symbol that a service answered (a null quote: "N/A" columns).
 std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& requested_symbol,

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <thread>
 
+#include "server/gateway/api_keys.h"
 #include "server/gateway/back_off.h"
 #include "server/gateway/history_csv.h"
 #include "server/gateway/pacer.h"
@@ -127,12 +129,7 @@ void Gateway::LoadCache() {
 }
 
 std::string Gateway::Scrub(std::string text) const {
-  for (const auto& key : options_.keys) {
-    if (key.second.empty()) continue;
-    for (size_t at = text.find(key.second); at != std::string::npos; at = text.find(key.second, at)) {
-      text.replace(at, key.second.size(), "***");
-    }
-  }
+  text = HideKeys(std::move(text), options_.keys);
   if (text.size() > kErrorKeep) text.resize(kErrorKeep);
   return text;
 }
