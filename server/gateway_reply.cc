@@ -65,6 +65,28 @@ std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gat
   return reply;
 }
 
+std::string SymbolReason(const std::string& symbol, gateway::Gateway* gateway, FilePlace file,
+                         bool in_file) {
+  if (in_file && file != FilePlace::kNone) {
+    // The data folder answers it first, or after services that have nothing for it.
+    if (file == FilePlace::kFirst || gateway == nullptr) return "";
+  }
+  if (gateway == nullptr) return "not in the data folder";
+  std::string reason = gateway->Reason(symbol);
+  if (reason.empty() || in_file) return "";
+  return reason;
+}
+
+std::string ReasonPage(const std::string& symbol, const std::string& reason) {
+  std::string line = reason.empty() ? "has a value" : reason;
+  // One line without the "<" that ends the text the page function takes.
+  for (char& c : line) {
+    if (c == '<' || c == '>' || static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return "<html><body><h1>" + HtmlEscape(symbol) + "</h1>\n<p id=\"tnv-reason\">" + line +
+         "</p></body></html>\n";
+}
+
 HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,
                                      FilePlace file, const std::string& file_csv) {
   if (file == FilePlace::kFirst && !file_csv.empty()) return {200, file_csv};

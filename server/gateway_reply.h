@@ -37,6 +37,15 @@ struct HistoryReplyText {
 HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,
                                      FilePlace file, const std::string& file_csv);
 
+// Why the quote service gives symbol no value ("not in the data folder", the gateway's
+// reason); empty when it has one. in_file: the data folder holds the symbol.
+std::string SymbolReason(const std::string& symbol, gateway::Gateway* gateway, FilePlace file,
+                         bool in_file);
+
+// /reason?s=SYMBOL: a small page whose paragraph id="tnv-reason" holds the reason, or "has a
+// value", as one line, where the library's page function (1020) finds it.
+std::string ReasonPage(const std::string& symbol, const std::string& reason);
+
 // /status: the gateway's state (null without services), with the data folder's symbols.
 std::string StatusReply(gateway::Gateway* gateway, const MarketData* data);
 

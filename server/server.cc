@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/data/data_loader.h"
+#include "server/data/field_parsers.h"
 #include "server/gateway/api_keys.h"
 #include "server/gateway_reply.h"
 #include "server/data/history_request.h"
@@ -125,6 +126,19 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     if (!ValidateSettings(settings, &error)) return Refuse(res, 400, error);
     res.set_header("resp", ScrambledSettingsReply(settings));
     res.set_content("settings\n", kText);
+  });
+  http.Get("/reason", [&market](const httplib::Request& req, httplib::Response& res) {
+    QueryString q;
+    std::string error;
+    if (!q.Parse(QueryOf(req.target), &error)) return Refuse(res, 400, error);
+    const std::string* symbol = q.Find("s");
+    if (symbol == nullptr || !IsValidSymbol(*symbol)) {
+      return Refuse(res, 400, "takes s=SYMBOL, a symbol of 1 to 11 characters");
+    }
+    bool in_file = false;
+    market.WithQuotes(false, [&](const MarketData& data) { in_file = data.Find(*symbol) != nullptr; });
+    std::string reason = SymbolReason(*symbol, market.gateway(), market.file(), in_file);
+    res.set_content(ReasonPage(*symbol, reason), kHtml);
   });
   http.Get("/status", [&market](const httplib::Request&, httplib::Response& res) {
     market.WithQuotes(false, [&](const MarketData& data) {

@@ -12,7 +12,6 @@ TEST(FieldParsers, DatesNumbersAndSymbols) {
   for (const char* bad : {"2023-02-29", "2026-13-01", "2026-00-10", "2026-1-10", "20261210", ""}) {
     EXPECT_FALSE(ParseIsoDate(bad, &date)) << bad;
   }
-  double value = 0;
   EXPECT_TRUE(IsValidSymbol("BRK.B"));
   EXPECT_TRUE(IsValidSymbol("^DJI"));
   for (const char* bad : {"", "ABCDEFGHIJKL", "A,B", "A+B", "A\"B"}) EXPECT_FALSE(IsValidSymbol(bad)) << bad;
