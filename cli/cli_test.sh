@@ -94,6 +94,9 @@ export XDG_CACHE_HOME="$work/cache"
 expect 2 'unknown source "google"' serve --port 0 --source yahoo,google
 expect 2 "takes NAME=N/min, NAME=N/s or NAME=N/day" serve --port 0 --rate yahoo=0/min
 expect 2 "takes a duration" serve --port 0 --answer-within soon
+expect 2 "--listen 0.0.0.0 serves the network: name who may use it with --allow" serve --port 0 --listen 0.0.0.0
+expect 2 "takes addresses or ranges ADDR/PREFIX" serve --port 0 --listen 0.0.0.0 --allow 192.168.1.0/33
+expect 2 "takes N/min with N from 1" serve --port 0 --client-rate 0/min
 expect 5 "twelvedata needs a key: set TWELVEDATA_API_KEY" serve --port 0 --source twelvedata
 mkdir -p "$XDG_CONFIG_HOME/Tarnavo3"
 printf 'k3y-n0t-f0r-sh0wing\n' > "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"

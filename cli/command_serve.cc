@@ -146,7 +146,16 @@ Command AddServeCommand(CLI::App* tnv) {
   AddGatewayOption(command, o, "answer-within", "T",
                    "a quote request is answered within T, from the cache (default 5s)", false);
   AddGatewayOption(command, o, "listen", "ADDR",
-                   "the address to serve on (default 127.0.0.1; 0.0.0.0 serves the network)", false);
+                   "the address to serve on (default 127.0.0.1; 0.0.0.0 serves the network, with "
+                   "--allow)",
+                   false);
+  AddGatewayOption(command, o, "allow", "RANGES",
+                   "who besides this machine may use the server: addresses or ranges "
+                   "(192.168.1.0/24), comma-separated; needed with --listen; others get 403",
+                   true);
+  AddGatewayOption(command, o, "client-rate", "N/min",
+                   "the most requests one client of --allow gets a minute (default 600); more get 429",
+                   false);
   command->add_flag("--offline", o->gateway.offline,
                     "answer from the cache alone ($XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3)")
       ->group(kGatewayGroup);

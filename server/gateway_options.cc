@@ -139,6 +139,33 @@ bool SetGatewayOption(ServeOptions* options, const std::string& name, const std:
     g.offline = true;
     return true;
   }
+  if (name == "allow") {
+    size_t start = 0;
+    while (start <= value.size()) {
+      size_t comma = value.find(',', start);
+      if (comma == std::string::npos) comma = value.size();
+      AddressRange range;
+      if (!ParseAddressRange(value.substr(start, comma - start), &range)) {
+        *error = "takes addresses or ranges ADDR/PREFIX, comma-separated, not " + value;
+        return false;
+      }
+      options->allow.push_back(range);
+      start = comma + 1;
+    }
+    return true;
+  }
+  if (name == "client-rate") {
+    std::string count = value.size() > 4 && value.compare(value.size() - 4, 4, "/min") == 0
+                            ? value.substr(0, value.size() - 4) : value;
+    char* end = nullptr;
+    long n = strtol(count.c_str(), &end, 10);
+    if (count.empty() || *end != '\0' || n < 1 || n > kMostPerMinute) {
+      *error = "takes N/min with N from 1, not " + value;
+      return false;
+    }
+    options->client_per_minute = static_cast<int>(n);
+    return true;
+  }
   if (name == "listen") {
     if (value.empty()) {
       *error = "takes an address";

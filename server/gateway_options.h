@@ -6,6 +6,8 @@
 //   --quote-ttl T, --history-ttl T, --answer-within T    durations: 90, 1.5s, 500ms, 5m, 12h
 //   --offline              answer from the cache alone
 //   --listen ADDR          the address of the HTTP services
+//   --allow RANGES         who besides loopback may use them: addresses, ADDR/PREFIX, commas
+//   --client-rate N/min    the most requests one such client gets
 #ifndef TNV_SERVER_GATEWAY_OPTIONS_H_
 #define TNV_SERVER_GATEWAY_OPTIONS_H_
 

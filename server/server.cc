@@ -227,6 +227,13 @@ std::string SourceNote(const std::vector<std::string>& services, FilePlace file)
 
 ServeStatus RunServer(const ServeOptions& options) {
   std::string error;
+  if (!IsLoopbackAddress(options.listen) && options.allow.empty()) {
+    fprintf(stderr,
+            "tnv serve: --listen %s serves the network: name who may use it with --allow "
+            "(addresses or ranges such as 192.168.1.0/24)\n",
+            options.listen.c_str());
+    return kServeBadOptions;
+  }
   if (!ValidateSettings(options.settings, &error)) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
     return kServeBadOptions;
@@ -262,6 +269,8 @@ ServeStatus RunServer(const ServeOptions& options) {
 
   HttpServer http;
   HttpServer local;
+  ClientGate gate(options.allow, options.client_per_minute);
+  http.set_client_gate(&gate);
   RegisterRoutes(http, market);
   if (options.verbose) http.set_logger(Logger);
 
