@@ -48,7 +48,7 @@ expect 2 "0x35f0 takes a quote-service URL" setting set 0x35f0 "http://example/n
 expect 2 "settings record" setting set 0x082b x
 
 expect 0 "Microsoft Corp." quote MSFT IBM
-expect 1 "no quote for NOPE" quote MSFT NOPE
+expect 1 "no quote for NOPE: not in the data folder" quote MSFT NOPE
 expect 0 "Symbol,Volume,Name" quote MSFT --fields Volume,15 --csv
 expect 0 '"Symbol": "MSFT"' quote MSFT --json
 expect 0 "$(printf '"Name": "Caf\303\251 Holdings"')" quote CAFE --json --fields Name
@@ -94,6 +94,9 @@ export XDG_CACHE_HOME="$work/cache"
 expect 2 'unknown source "google"' serve --port 0 --source yahoo,google
 expect 2 "takes NAME=N/min, NAME=N/s or NAME=N/day" serve --port 0 --rate yahoo=0/min
 expect 2 "takes a duration" serve --port 0 --answer-within soon
+expect 2 "--listen 0.0.0.0 serves the network: name who may use it with --allow" serve --port 0 --listen 0.0.0.0
+expect 2 "takes addresses or ranges ADDR/PREFIX" serve --port 0 --listen 0.0.0.0 --allow 192.168.1.0/33
+expect 2 "takes N/min with N from 1" serve --port 0 --client-rate 0/min
 expect 5 "twelvedata needs a key: set TWELVEDATA_API_KEY" serve --port 0 --source twelvedata
 mkdir -p "$XDG_CONFIG_HOME/Tarnavo3"
 printf 'k3y-n0t-f0r-sh0wing\n' > "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
@@ -104,6 +107,18 @@ if "$tnv" serve --port 0 --source twelvedata 2>&1 | grep -q k3y-n0t; then
   failures=$((failures + 1))
 fi
 rm "$XDG_CONFIG_HOME/Tarnavo3/twelvedata.key"
+
+# A quote service that cannot be reached: tnv quote says so, as the server knows it.
+stop_serve
+start_serve "$tnv" 0 --source yahoo --upstream yahoo=http://127.0.0.1:1 --answer-within 2s ||
+  { echo "tnv serve as a gateway did not start"; cat "$work/serve.err"; exit 1; }
+gateway_url="http://127.0.0.1:$serve_port"
+expect 0 "" setting set 0x35f0 "$gateway_url/q?f=sl1&s="
+expect 0 "" setting set URLSETTINGS "$gateway_url/settings"
+expect 1 "no quote for MSFT: yahoo: " quote MSFT
+expect 1 "s)" quote MSFT  # "(retrying in N s)": the source backs off
+# The same reason for a spreadsheet: the page function (1020) on /reason.
+expect 0 "yahoo: " page "$gateway_url/reason?s=MSFT" --find '1:id="tnv-reason"'
 
 stop_serve
 expect 3 "Server unreachable" quote MSFT

@@ -1,13 +1,16 @@
 // tnv quote SYM... [--fields LIST] [--csv|--json]: function 1 refreshes the symbols, then
 // functions 2 to 42 read the chosen fields, one call per cell.
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/library.h"
 #include "cli/quote_fields.h"
 #include "cli/table_output.h"
+#include "wire/scrambler.h"
 
 namespace tnvcli {
 
@@ -31,7 +34,10 @@ std::string Footer() {
     line += item.size();
   }
   return text +
-         "\n\nExit status: 0 all quoted, 1 a symbol has no quote, 2 bad arguments, "
+         "\n\nA symbol without a quote is named on stderr with the reason the quote server gives\n"
+         "(tnv serve's /reason page, read with function 1020), e.g. \"no quote for MSFT: yahoo:\n"
+         "Could not resolve host: query1.finance.yahoo.com (retrying in 14 s)\".\n\n"
+         "Exit status: 0 all quoted, 1 a symbol has no quote, 2 bad arguments, "
          "3 service unreachable.";
 }
 
@@ -54,6 +60,45 @@ std::string CheckSymbol(const std::string& symbol) {
     return "\"" + symbol + "\" is not a symbol of 1 to 11 characters";
   }
   return "";
+}
+
+// The address of the quote server that the library asks: the scheme, host and port of the
+// stored quote-service URL; empty when none is stored.
+std::string QuoteServer() {
+  CallResult stored = Call(-9, "0x35f0");
+  if (stored.text.empty() || stored.text == "Err: registry") return "";
+  std::vector<char> url(stored.text.size() / 2 + 2, '\0');
+  tnv::Unscramble(url.data(), stored.text.c_str(), static_cast<uint32_t>(url.size() - 1));
+  std::string text = url.data();
+  size_t scheme = text.find("://");
+  if (scheme == std::string::npos) return "";
+  return text.substr(0, text.find_first_of("/?", scheme + 3));
+}
+
+// symbol as a query value.
+std::string QueryValue(const std::string& symbol) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : symbol) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (isalnum(u) || c == '.' || c == '-' || c == '_') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+// Why the quote server has no value for symbol, from its /reason page (tnv serve) through the
+// library's page function; empty when it gives no reason (another kind of server, say).
+std::string ServerReason(const std::string& server, const std::string& symbol) {
+  if (server.empty()) return "";
+  const std::string search = std::string("1id=\"tnv-reason\"") + '\0' + '\0';
+  std::string reason = WithoutLineEnd(Call(1020, server + "/reason?s=" + QueryValue(symbol), search).text);
+  return reason == "N/A" || reason == "n/a" || reason == "has a value" ? "" : reason;
 }
 
 std::string CheckFieldList(const std::string& list) {
@@ -99,8 +144,14 @@ int Run(const QuoteArgs& args) {
              args.csv    ? TableFormat::kCsv
              : args.json ? TableFormat::kJson
                          : TableFormat::kAligned);
+  std::string server = unknown.empty() ? "" : QuoteServer();
   for (const std::string& symbol : unknown) {
-    fprintf(stderr, "tnv quote: no quote for %s (unknown symbol?)\n", symbol.c_str());
+    std::string reason = ServerReason(server, symbol);
+    if (reason.empty()) {
+      fprintf(stderr, "tnv quote: no quote for %s (the quote server gave no reason)\n", symbol.c_str());
+    } else {
+      fprintf(stderr, "tnv quote: no quote for %s: %s\n", symbol.c_str(), reason.c_str());
+    }
   }
   return unknown.empty() ? kExitOk : kExitFailure;
 }

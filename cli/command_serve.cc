@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "server/gateway/source.h"
 #include "server/gateway_options.h"
 #include "server/server.h"
 #include "cli/command_line.h"
@@ -29,6 +30,28 @@ constexpr char kFooter[] =
     "quote cache\ncannot be opened.";
 constexpr char kSettingsGroup[] = "Settings reply";
 constexpr char kGatewayGroup[] = "Real quotes";
+
+// The services as the help of --source lists them, with their keys' variables.
+std::string ServiceList() {
+  std::string list;
+  for (const std::string& name : gateway::SourceNames()) {
+    const gateway::SourceInfo* info = gateway::FindSourceInfo(name);
+    list += ", " + name;
+    if (info->key_variable != nullptr) list += std::string(" (key ") + info->key_variable + ")";
+  }
+  return list;
+}
+
+// The services' default pacing, per minute ("yahoo 120, ...") or their daily limits.
+std::string PacingDefaults(bool daily) {
+  std::string list;
+  for (const std::string& name : gateway::SourceNames()) {
+    const gateway::SourceInfo* info = gateway::FindSourceInfo(name);
+    int n = daily ? info->per_day : info->per_minute;
+    if (n > 0) list += (list.empty() ? "" : ", ") + name + " " + std::to_string(n);
+  }
+  return list;
+}
 
 // A check that runs the value through SetGatewayOption on a scratch copy.
 CLI::Validator GatewayCheck(const std::string& name) {
@@ -108,13 +131,13 @@ Command AddServeCommand(CLI::App* tnv) {
   serve::ServeOptions* o = options.get();
   AddGatewayOption(command, o, "source", "LIST",
                    "where quotes and history come from, in order (default file): file (the data "
-                   "folder), yahoo, twelvedata (key TWELVEDATA_API_KEY), ecb",
+                   "folder)" + ServiceList(),
                    false);
   AddGatewayOption(command, o, "upstream", "NAME=URL",
                    "another base address for a service (tests, mirrors, proxies)", true);
   AddGatewayOption(command, o, "rate", "NAME=N/min",
-                   "the most requests a service gets a minute (default yahoo 120, twelvedata 8, ecb "
-                   "10); N/day sets a daily limit (twelvedata 800)",
+                   "the most requests a service gets a minute (default " + PacingDefaults(false) +
+                       "); N/day sets a daily limit (" + PacingDefaults(true) + ")",
                    true);
   AddGatewayOption(command, o, "quote-ttl", "T", "a quote is asked for at most once per T (default 60s)",
                    false);
@@ -123,7 +146,16 @@ Command AddServeCommand(CLI::App* tnv) {
   AddGatewayOption(command, o, "answer-within", "T",
                    "a quote request is answered within T, from the cache (default 5s)", false);
   AddGatewayOption(command, o, "listen", "ADDR",
-                   "the address to serve on (default 127.0.0.1; 0.0.0.0 serves the network)", false);
+                   "the address to serve on (default 127.0.0.1; 0.0.0.0 serves the network, with "
+                   "--allow)",
+                   false);
+  AddGatewayOption(command, o, "allow", "RANGES",
+                   "who besides this machine may use the server: addresses or ranges "
+                   "(192.168.1.0/24), comma-separated; needed with --listen; others get 403",
+                   true);
+  AddGatewayOption(command, o, "client-rate", "N/min",
+                   "the most requests one client of --allow gets a minute (default 600); more get 429",
+                   false);
   command->add_flag("--offline", o->gateway.offline,
                     "answer from the cache alone ($XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3)")
       ->group(kGatewayGroup);

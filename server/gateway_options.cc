@@ -1,10 +1,10 @@
 #include "server/gateway_options.h"
 
 #include <cstdlib>
+#include <set>
 
-#include "server/gateway/json_fields.h"
 #include "server/gateway/source.h"
-#include "server/gateway_reply.h"
+#include "server/text/decimal.h"
 
 namespace serve {
 
@@ -40,6 +40,39 @@ bool Duration(const std::string& text, int64_t* ms, std::string* error) {
 
 }  // namespace
 
+bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
+                     FilePlace* file, std::string* error) {
+  services->clear();
+  *file = FilePlace::kNone;
+  std::set<std::string> seen;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(start, comma - start);
+    start = comma + 1;
+    if (name.empty()) {
+      *error = "an empty name in the list";
+      return false;
+    }
+    if (!seen.insert(name).second) {
+      *error = name + " named twice";
+      return false;
+    }
+    if (name == kFileSource) {
+      *file = services->empty() ? FilePlace::kFirst : FilePlace::kLater;
+    } else if (gateway::FindSourceInfo(name) != nullptr) {
+      services->push_back(name);
+    } else {
+      std::string known = kFileSource;
+      for (const std::string& n : gateway::SourceNames()) known += ", " + n;
+      *error = "unknown source \"" + name + "\" (known: " + known + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ParseDuration(const std::string& text, int64_t* ms) {
   static const struct {
     const char* suffix;
@@ -55,8 +88,8 @@ bool ParseDuration(const std::string& text, int64_t* ms) {
       break;
     }
   }
-  std::optional<double> value = gateway::ParseDecimal(number);
-  if (!value || *value < 0 || number[0] == '+' || number[0] == '-') return false;
+  std::optional<double> value = textform::ParseDecimal(number, false);
+  if (!value) return false;
   double total = *value * scale;
   if (total > static_cast<double>(kLongestMs)) return false;
   *ms = static_cast<int64_t>(total);
@@ -104,6 +137,33 @@ bool SetGatewayOption(ServeOptions* options, const std::string& name, const std:
   if (name == "answer-within") return Duration(value, &g.answer_within_ms, error);
   if (name == "offline") {
     g.offline = true;
+    return true;
+  }
+  if (name == "allow") {
+    size_t start = 0;
+    while (start <= value.size()) {
+      size_t comma = value.find(',', start);
+      if (comma == std::string::npos) comma = value.size();
+      AddressRange range;
+      if (!ParseAddressRange(value.substr(start, comma - start), &range)) {
+        *error = "takes addresses or ranges ADDR/PREFIX, comma-separated, not " + value;
+        return false;
+      }
+      options->allow.push_back(range);
+      start = comma + 1;
+    }
+    return true;
+  }
+  if (name == "client-rate") {
+    std::string count = value.size() > 4 && value.compare(value.size() - 4, 4, "/min") == 0
+                            ? value.substr(0, value.size() - 4) : value;
+    char* end = nullptr;
+    long n = strtol(count.c_str(), &end, 10);
+    if (count.empty() || *end != '\0' || n < 1 || n > kMostPerMinute) {
+      *error = "takes N/min with N from 1, not " + value;
+      return false;
+    }
+    options->client_per_minute = static_cast<int>(n);
     return true;
   }
   if (name == "listen") {

@@ -6,15 +6,29 @@
 //   --quote-ttl T, --history-ttl T, --answer-within T    durations: 90, 1.5s, 500ms, 5m, 12h
 //   --offline              answer from the cache alone
 //   --listen ADDR          the address of the HTTP services
+//   --allow RANGES         who besides loopback may use them: addresses, ADDR/PREFIX, commas
+//   --client-rate N/min    the most requests one such client gets
 #ifndef TNV_SERVER_GATEWAY_OPTIONS_H_
 #define TNV_SERVER_GATEWAY_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/server.h"
 
 namespace serve {
+
+// The name of the data folder in a --source list.
+constexpr char kFileSource[] = "file";
+
+// Where the data folder stands in the list of sources.
+enum class FilePlace { kNone, kFirst, kLater };
+
+// Checks a --source list: known names, each once, at least one; the services of the list in
+// order; the data folder's place.
+bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
+                     FilePlace* file, std::string* error);
 
 // Stores option name (without "--") with its value; false, with a reason, for a value that
 // does not fit it. "offline" takes no value.

@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
-
 #include "server/gateway/calendar.h"
 #include "server/gateway/quote_text.h"
 #include "server/data/quote_reply.h"
@@ -13,7 +11,6 @@ namespace serve {
 
 namespace {
 
-constexpr char kFileSource[] = "file";
 // The revision under which the line of a symbol without a quote is kept: no quote has it.
 constexpr uint64_t kNoQuoteRevision = 0;
 
@@ -24,39 +21,6 @@ std::string TimeText(int64_t unix_ms) {
 }
 
 }  // namespace
-
-bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
-                     FilePlace* file, std::string* error) {
-  services->clear();
-  *file = FilePlace::kNone;
-  std::set<std::string> seen;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = list.substr(start, comma - start);
-    start = comma + 1;
-    if (name.empty()) {
-      *error = "an empty name in the list";
-      return false;
-    }
-    if (!seen.insert(name).second) {
-      *error = name + " named twice";
-      return false;
-    }
-    if (name == kFileSource) {
-      *file = services->empty() ? FilePlace::kFirst : FilePlace::kLater;
-    } else if (gateway::FindSourceInfo(name) != nullptr) {
-      services->push_back(name);
-    } else {
-      std::string known = kFileSource;
-      for (const std::string& n : gateway::SourceNames()) known += ", " + n;
-      *error = "unknown source \"" + name + "\" (known: " + known + ")";
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& requested_symbol,
                              const std::vector<std::string>& tags) {
@@ -114,6 +78,28 @@ std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gat
     }
   }
   return reply;
+}
+
+std::string SymbolReason(const std::string& symbol, gateway::Gateway* gateway, FilePlace file,
+                         bool in_file) {
+  if (in_file && file != FilePlace::kNone) {
+    // The data folder answers it first, or after services that have nothing for it.
+    if (file == FilePlace::kFirst || gateway == nullptr) return "";
+  }
+  if (gateway == nullptr) return "not in the data folder";
+  std::string reason = gateway->Reason(symbol);
+  if (reason.empty() || in_file) return "";
+  return reason;
+}
+
+std::string ReasonPage(const std::string& symbol, const std::string& reason) {
+  std::string line = reason.empty() ? "has a value" : reason;
+  // One line without the "<" that ends the text the page function takes.
+  for (char& c : line) {
+    if (c == '<' || c == '>' || static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return "<html><body><h1>" + HtmlEscape(symbol) + "</h1>\n<p id=\"tnv-reason\">" + line +
+         "</p></body></html>\n";
 }
 
 HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,

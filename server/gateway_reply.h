@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "server/gateway/gateway.h"
+#include "server/gateway_options.h"
 #include "server/data/history_request.h"
 #include "server/data/line_cache.h"
 #include "server/data/market_data.h"
 #include "server/data/quote_request.h"
 
 namespace serve {
-
-// Where the data folder stands in the list of sources.
-enum class FilePlace { kNone, kFirst, kLater };
-
-// Checks a --source list: known names, each once, at least one; the services of the list in
-// order; the data folder's place.
-bool ParseSourceList(const std::string& list, std::vector<std::string>* services,
-                     FilePlace* file, std::string* error);
 
 // The reply line for a symbol that a service answered (a null quote: "N/A" columns).
 std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& requested_symbol,
@@ -46,6 +39,15 @@ struct HistoryReplyText {
 // when the folder does not hold it.
 HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,
                                      FilePlace file, const std::string& file_csv);
+
+// Why the quote service gives symbol no value ("not in the data folder", the gateway's
+// reason); empty when it has one. in_file: the data folder holds the symbol.
+std::string SymbolReason(const std::string& symbol, gateway::Gateway* gateway, FilePlace file,
+                         bool in_file);
+
+// /reason?s=SYMBOL: a small page whose paragraph id="tnv-reason" holds the reason, or "has a
+// value", as one line, where the library's page function (1020) finds it.
+std::string ReasonPage(const std::string& symbol, const std::string& reason);
 
 // /status: the gateway's state (null without services), with the data folder's symbols.
 std::string StatusReply(gateway::Gateway* gateway, const MarketData* data);

@@ -11,43 +11,6 @@
 namespace serve {
 namespace {
 
-TEST(ParseSourceListTest, NamesAndThePlaceOfTheDataFolder) {
-  struct Case {
-    const char* list;
-    std::vector<std::string> services;
-    FilePlace file;
-  } cases[] = {
-      {"file", {}, FilePlace::kFirst},
-      {"yahoo", {"yahoo"}, FilePlace::kNone},
-      {"file,yahoo,ecb", {"yahoo", "ecb"}, FilePlace::kFirst},
-      {"yahoo,twelvedata,file", {"yahoo", "twelvedata"}, FilePlace::kLater},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> services;
-    FilePlace file;
-    std::string error;
-    ASSERT_TRUE(ParseSourceList(c.list, &services, &file, &error)) << c.list << ": " << error;
-    EXPECT_EQ(services, c.services) << c.list;
-    EXPECT_EQ(file, c.file) << c.list;
-  }
-  struct Bad {
-    const char* list;
-    const char* reason;
-  } bad[] = {
-      {"", "an empty name"},
-      {"yahoo,,ecb", "an empty name"},
-      {"yahoo,yahoo", "yahoo named twice"},
-      {"google", "unknown source \"google\" (known: file, yahoo, twelvedata, ecb)"},
-  };
-  for (const Bad& b : bad) {
-    std::vector<std::string> services;
-    FilePlace file;
-    std::string error;
-    EXPECT_FALSE(ParseSourceList(b.list, &services, &file, &error)) << b.list;
-    EXPECT_NE(error.find(b.reason), std::string::npos) << b.list << ": " << error;
-  }
-}
-
 class GatewayReplyTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/data/data_loader.h"
+#include "server/data/field_parsers.h"
 #include "server/gateway/api_keys.h"
 #include "server/gateway_reply.h"
 #include "server/data/history_request.h"
@@ -153,6 +154,19 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     res.set_header("resp", ScrambledSettingsReply(settings));
     res.set_content("settings\n", kText);
   });
+  http.Get("/reason", [&market](const httplib::Request& req, httplib::Response& res) {
+    QueryString q;
+    std::string error;
+    if (!q.Parse(QueryOf(req.target), &error)) return Refuse(res, 400, error);
+    const std::string* symbol = q.Find("s");
+    if (symbol == nullptr || !IsValidSymbol(*symbol)) {
+      return Refuse(res, 400, "takes s=SYMBOL, a symbol of 1 to 11 characters");
+    }
+    bool in_file = false;
+    market.WithQuotes(false, [&](const MarketData& data) { in_file = data.Find(*symbol) != nullptr; });
+    std::string reason = SymbolReason(*symbol, market.gateway(), market.file(), in_file);
+    res.set_content(ReasonPage(*symbol, reason), kHtml);
+  });
   http.Get("/status", [&market](const httplib::Request&, httplib::Response& res) {
     market.WithQuotes(false, [&](const MarketData& data) {
       res.set_content(StatusReply(market.gateway(), market.file() != FilePlace::kNone ? &data : nullptr),
@@ -240,6 +254,13 @@ std::string SourceNote(const std::vector<std::string>& services, FilePlace file)
 
 ServeStatus RunServer(const ServeOptions& options) {
   std::string error;
+  if (!IsLoopbackAddress(options.listen) && options.allow.empty()) {
+    fprintf(stderr,
+            "tnv serve: --listen %s serves the network: name who may use it with --allow "
+            "(addresses or ranges such as 192.168.1.0/24)\n",
+            options.listen.c_str());
+    return kServeBadOptions;
+  }
   if (!ValidateSettings(options.settings, &error)) {
     fprintf(stderr, "tnv serve: %s\n", error.c_str());
     return kServeBadOptions;
@@ -275,6 +296,8 @@ ServeStatus RunServer(const ServeOptions& options) {
 
   HttpServer http;
   HttpServer local;
+  ClientGate gate(options.allow, options.client_per_minute);
+  http.set_client_gate(&gate);
   RegisterRoutes(http, market);
   if (options.verbose) http.set_logger(Logger);
 

@@ -3,14 +3,17 @@
 //   /q                    quote service          /table.csv        historical prices
 //   /settings             settings service       /beta/tnvmgr.aspx vendor pages
 //   /status               the sources' and symbols' state, as JSON
+//   /reason?s=SYMBOL      why a symbol has no quote, as a small page
 // and, with the local switch on, the local quote server protocol on 127.0.0.1:16239.
 #ifndef TNV_SERVER_SERVER_H_
 #define TNV_SERVER_SERVER_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/gateway/gateway.h"
+#include "server/http/client_gate.h"
 #include "server/data/settings_reply.h"
 
 namespace serve {
@@ -25,6 +28,9 @@ struct ServeOptions {
   bool verbose = false;        // one line per request on stderr
   SettingsOptions settings;    // settings.local also opens 127.0.0.1:16239
   std::string listen = "127.0.0.1";  // address of the HTTP services
+  // Who besides loopback may use them (needed to listen elsewhere), and each one's pace.
+  std::vector<AddressRange> allow;
+  int client_per_minute = 600;
   std::string sources = "file";      // where quotes come from, in order: file, yahoo, ...
   // The services' options; their list comes from `sources`, keys from the environment or key
   // files, the cache from $XDG_CACHE_HOME when cache_path is empty.

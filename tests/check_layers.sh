@@ -7,7 +7,7 @@
 #   src/web                  the HTTP fetch and the page functions
 #   src/feeds                the quote sources
 #   src/api                  the entry point and the global objects, which own everything below
-#   server/http              tnv serve's HTTP layer
+#   server/http, server/text tnv serve's HTTP layer; the text forms its layers read alike
 #   server/data, server/gateway
 #                            answers from a data folder; the gateway's core (side by side)
 #   server/gateway/sources   the public services' clients
@@ -31,6 +31,7 @@ rank() {
     src/feeds/*) echo "4 src/feeds" ;;
     src/api/*) echo "5 src/api" ;;
     server/http/*) echo "6 server/http" ;;
+    server/text/*) echo "6 server/text" ;;
     server/data/*) echo "7 server/data" ;;
     server/gateway/sources/*) echo "8 server/gateway/sources" ;;
     server/gateway/*) echo "7 server/gateway" ;;

@@ -10,10 +10,18 @@
 
 #include "server/data/csv_reader.h"
 #include "server/data/field_parsers.h"
+#include "server/text/decimal.h"
 
 namespace serve {
 
 namespace {
+
+// A decimal column into out.
+bool Decimal(const std::string& text, bool negative_ok, double* out) {
+  std::optional<double> value = textform::ParseDecimal(text, negative_ok);
+  if (value) *out = *value;
+  return value.has_value();
+}
 
 constexpr size_t kMaxNameLength = 19;      // the Name field holds 19 characters
 constexpr size_t kMaxExchangeLength = 9;
@@ -112,7 +120,7 @@ bool ParseCompany(const std::vector<std::string>& f, Company* c, std::string* re
       {16, "PegRatio", true, &c->peg_ratio},
       {17, "TargetPrice", false, &c->target_price}};
   for (const DecimalColumn& col : decimals) {
-    if (!ParseDecimal(f[col.index], col.negative, col.out) || *col.out > kMaxPrice ||
+    if (!Decimal(f[col.index], col.negative, col.out) || *col.out > kMaxPrice ||
         *col.out < -kMaxPrice) {
       *reason = std::string(col.name) + " is not a number within +-99999.99: \"" + f[col.index] + "\"";
       return false;
@@ -137,7 +145,7 @@ bool ParseDay(const std::vector<std::string>& f, DayRow* d, std::string* reason)
   const char* names[] = {"Open", "High", "Low", "Close"};
   double* outs[] = {&d->open, &d->high, &d->low, &d->close};
   for (int i = 0; i < 4; ++i) {
-    if (!ParseDecimal(f[1 + i], false, outs[i]) || *outs[i] > kMaxPrice) {
+    if (!Decimal(f[1 + i], false, outs[i]) || *outs[i] > kMaxPrice) {
       *reason = std::string(names[i]) + " is not a price from 0 to 99999.99: \"" + f[1 + i] + "\"";
       return false;
     }
@@ -146,7 +154,7 @@ bool ParseDay(const std::vector<std::string>& f, DayRow* d, std::string* reason)
     *reason = "Volume is not a whole number from 0 to 999999999: \"" + f[5] + "\"";
     return false;
   }
-  if (!ParseDecimal(f[6], false, &d->adj_close) || d->adj_close > kMaxPrice) {
+  if (!Decimal(f[6], false, &d->adj_close) || d->adj_close > kMaxPrice) {
     *reason = "Adj Close is not a price from 0 to 99999.99: \"" + f[6] + "\"";
     return false;
   }

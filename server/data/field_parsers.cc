@@ -35,25 +35,6 @@ bool ParseIsoDate(const std::string& text, int32_t* date) {
   return true;
 }
 
-bool ParseDecimal(const std::string& text, bool allow_negative, double* value) {
-  size_t i = 0;
-  if (allow_negative && i < text.size() && text[i] == '-') ++i;
-  size_t digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      ++digits;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || digits > 15) return false;
-  *value = std::strtod(text.c_str(), nullptr);
-  return true;
-}
-
 bool ParseCount(const std::string& text, int64_t* value) {
   if (text.empty() || text.size() > 18) return false;
   for (char c : text) {

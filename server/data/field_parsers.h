@@ -8,7 +8,6 @@
 namespace serve {
 
 bool ParseIsoDate(const std::string& text, int32_t* date);  // YYYY-MM-DD, a real calendar day
-bool ParseDecimal(const std::string& text, bool allow_negative, double* value);
 bool ParseCount(const std::string& text, int64_t* value);   // digits only
 bool IsValidSymbol(const std::string& symbol);               // 1 to 11 of A-Z a-z 0-9 . ^ - _ =
 

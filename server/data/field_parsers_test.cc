@@ -12,12 +12,6 @@ TEST(FieldParsers, DatesNumbersAndSymbols) {
   for (const char* bad : {"2023-02-29", "2026-13-01", "2026-00-10", "2026-1-10", "20261210", ""}) {
     EXPECT_FALSE(ParseIsoDate(bad, &date)) << bad;
   }
-  double value = 0;
-  EXPECT_TRUE(ParseDecimal("-1.5", true, &value));
-  EXPECT_DOUBLE_EQ(value, -1.5);
-  for (const char* bad : {"-1.5", "", ".", "1.2.3", "1e5", " 1", "nan"}) {
-    EXPECT_FALSE(ParseDecimal(bad, false, &value)) << bad;
-  }
   EXPECT_TRUE(IsValidSymbol("BRK.B"));
   EXPECT_TRUE(IsValidSymbol("^DJI"));
   for (const char* bad : {"", "ABCDEFGHIJKL", "A,B", "A+B", "A\"B"}) EXPECT_FALSE(IsValidSymbol(bad)) << bad;

@@ -76,4 +76,16 @@ bool LoadKey(const std::string& name, const char* variable, std::string* key, st
   return ok;
 }
 
+std::string HideKeys(std::string text, const std::map<std::string, std::string>& keys) {
+  static const std::string kMask = "***";
+  for (const auto& key : keys) {
+    const std::string& k = key.second;
+    if (k.empty()) continue;
+    for (size_t at = text.find(k); at != std::string::npos; at = text.find(k, at + kMask.size())) {
+      text.replace(at, k.size(), kMask);
+    }
+  }
+  return text;
+}
+
 }  // namespace gateway

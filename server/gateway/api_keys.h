@@ -4,6 +4,7 @@
 #ifndef TNV_SERVER_GATEWAY_API_KEYS_H_
 #define TNV_SERVER_GATEWAY_API_KEYS_H_
 
+#include <map>
 #include <string>
 
 namespace gateway {
@@ -15,6 +16,10 @@ std::string KeyFilePath(const std::string& name);
 // names the file but never its content, for a key file that others may read, that belongs to
 // someone else or that cannot be read.
 bool LoadKey(const std::string& name, const char* variable, std::string* key, std::string* error);
+
+// text with each non-empty key of keys (by source) written as "***"; the search goes on after
+// each mask, so a key made of "*" is masked once, like any other.
+std::string HideKeys(std::string text, const std::map<std::string, std::string>& keys);
 
 }  // namespace gateway
 

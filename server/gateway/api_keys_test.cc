@@ -80,5 +80,22 @@ TEST_F(ApiKeysTest, ALinkIsNotFollowed) {
   unlink(target.c_str());
 }
 
+TEST(HideKeysTest, EveryKeyIsMaskedOnce) {
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* hidden;
+  } cases[] = {
+      {"td-key-0123", "bad key td-key-0123 (td-key-0123)", "bad key *** (***)"},
+      {"*", "a*b**", "a***b******"},  // a key within the mask: masked, not searched again
+      {"**", "x***y", "x****y"},
+      {"***", "***", "***"},
+      {"", "nothing to hide", "nothing to hide"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HideKeys(c.text, {{"twelvedata", c.key}}), c.hidden) << c.key;
+  }
+}
+
 }  // namespace
 }  // namespace gateway

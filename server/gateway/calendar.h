@@ -12,6 +12,13 @@ namespace gateway {
 
 using tnv::IsoDate;  // 20261211 to "2026-12-11"
 
+// The last moment a service can mean by a quote's time, unix seconds (2200-01-01): anything
+// later, a time in milliseconds say, is a wrong reply.
+constexpr int64_t kLatestUnixTime = 7258118400;
+
+// Whether seconds is a quote time a service can mean: after 1970, not after kLatestUnixTime.
+inline bool PlausibleUnixTime(int64_t seconds) { return seconds > 0 && seconds <= kLatestUnixTime; }
+
 // The date of a moment, unix seconds (already moved to the wanted clock).
 int32_t DateOfUnix(int64_t seconds);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <thread>
 
+#include "server/gateway/api_keys.h"
 #include "server/gateway/back_off.h"
 #include "server/gateway/history_csv.h"
 #include "server/gateway/pacer.h"
@@ -39,6 +41,9 @@ struct Gateway::Entry {
   bool queued = false;       // waiting in its lane's queue, not yet asked for
   size_t route = 0;          // the lane asked in the current round
   std::string error;         // the last upstream error about the symbol
+  int64_t retry_ms = 0;      // when the source of that error takes requests again; 0 none
+  int64_t asked_ms = 0;      // the last request that wanted it
+  int readers = 0;           // requests waiting for it
 };
 
 struct Gateway::Lane {
@@ -125,16 +130,47 @@ void Gateway::LoadCache() {
     e.source = q.source;
     e.fetched_ms = q.fetched_ms;
     e.attempted_ms = q.fetched_ms;
+    e.asked_ms = q.fetched_ms;
   });
+  Forget();
+}
+
+Gateway::Entry& Gateway::EntryOf(const std::string& symbol) {
+  auto it = entries_.find(symbol);
+  if (it != entries_.end()) return it->second;
+  Entry& e = entries_[symbol];
+  StoredQuote stored;
+  if (store_.GetQuote(symbol, &stored)) {
+    e.quote = stored.quote;
+    e.source = stored.source;
+    e.fetched_ms = stored.fetched_ms;
+    e.attempted_ms = stored.fetched_ms;
+  }
+  return e;
+}
+
+void Gateway::Forget() {
+  if (entries_.size() <= options_.max_symbols) return;
+  std::vector<std::pair<int64_t, const std::string*>> idle;
+  for (const auto& it : entries_) {
+    const Entry& e = it.second;
+    if (e.readers == 0 && !e.in_flight && !e.queued) idle.emplace_back(e.asked_ms, &it.first);
+  }
+  // A tenth below the bound, so that a stream of new symbols sorts once per many of them.
+  size_t keep = options_.max_symbols - options_.max_symbols / 10;
+  size_t excess = entries_.size() > keep ? entries_.size() - keep : 0;
+  if (excess > idle.size()) excess = idle.size();
+  std::nth_element(idle.begin(), idle.begin() + static_cast<long>(excess), idle.end());
+  std::vector<std::string> gone;
+  for (size_t i = 0; i < excess; ++i) gone.push_back(*idle[i].second);
+  for (const std::string& symbol : gone) {
+    entries_.erase(symbol);
+    for (auto& lane : lanes_) lane->unknown_until.erase(symbol);
+  }
 }
 
 std::string Gateway::Scrub(std::string text) const {
-  for (const auto& key : options_.keys) {
-    if (key.second.empty()) continue;
-    for (size_t at = text.find(key.second); at != std::string::npos; at = text.find(key.second, at)) {
-      text.replace(at, key.second.size(), "***");
-    }
-  }
+  text = HideKeys(std::move(text), options_.keys);
   if (text.size() > kErrorKeep) text.resize(kErrorKeep);
   return text;
 }
@@ -229,6 +265,7 @@ void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const Quo
     for (const std::string& symbol : batch) {
       Entry& e = entries_[symbol];
       e.error = name + ": " + error;
+      e.retry_ms = lane->back_off.until_ms();
       Route(symbol, &e, e.route + 1, now);
     }
     RerouteQueue(lane, now);
@@ -247,11 +284,13 @@ void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const Quo
       e.source = name;
       e.fetched_ms = now;
       e.error.clear();
+      e.retry_ms = 0;
       e.in_flight = false;
       e.queued = false;
       to_store->push_back(StoredQuote{symbol, name, now, r.quote});
       continue;
     }
+    e.retry_ms = 0;
     if (r.outcome == Outcome::kUnknown) {
       lane->unknown_until[symbol] = now + options_.unknown_memory_ms;
       e.error = name + ": unknown symbol";
@@ -271,7 +310,9 @@ std::vector<std::optional<CachedQuote>> Gateway::Quotes(const std::vector<std::s
   int64_t ttl = options_.quote_ttl_ms;
   std::vector<Entry*> wanted;
   for (const std::string& symbol : symbols) {
-    Entry& e = entries_[symbol];
+    Entry& e = EntryOf(symbol);
+    e.asked_ms = now;
+    ++e.readers;
     wanted.push_back(&e);
     bool due = !e.quote || now - e.fetched_ms >= ttl;
     if (!options_.offline && !e.in_flight && due && now - e.attempted_ms >= ttl) {
@@ -290,6 +331,7 @@ std::vector<std::optional<CachedQuote>> Gateway::Quotes(const std::vector<std::s
   now = NowMs();
   std::vector<std::optional<CachedQuote>> answer;
   for (Entry* e : wanted) {
+    --e->readers;
     if (!e->quote) {
       answer.emplace_back();
     } else {
@@ -297,6 +339,7 @@ std::vector<std::optional<CachedQuote>> Gateway::Quotes(const std::vector<std::s
           CachedQuote{*e->quote, e->source, e->fetched_ms, now - e->fetched_ms >= ttl, e->revision});
     }
   }
+  Forget();
   return answer;
 }
 
@@ -399,6 +442,49 @@ HistoryAnswer Gateway::FetchHistory(const std::string& symbol, int32_t first_day
                          errors.empty() ? "no source takes the symbol" : errors};
   }
   return HistoryAnswer{HistoryAnswer::kUnavailable, "", false, errors};
+}
+
+std::string Gateway::Reason(const std::string& symbol) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int64_t now = NowMs();
+  auto it = entries_.find(symbol);
+  if (it != entries_.end() && it->second.quote) return "";
+  if (it == entries_.end()) {
+    StoredQuote stored;
+    if (store_.GetQuote(symbol, &stored)) return "";
+  }
+  if (options_.offline) return "offline, and not in the cache";
+  std::string takers, unknown_to;
+  bool all_unknown = true;
+  for (auto& lane : lanes_) {
+    const std::string name = lane->source->name();
+    if (!lane->source->Accepts(symbol)) continue;
+    takers += (takers.empty() ? "" : ", ") + name;
+    auto unknown = lane->unknown_until.find(symbol);
+    if (unknown != lane->unknown_until.end() && unknown->second > now) {
+      unknown_to += (unknown_to.empty() ? "" : ", ") + name;
+    } else {
+      all_unknown = false;
+    }
+  }
+  if (takers.empty()) return "no source of this server has a form for the symbol";
+  if (all_unknown) return "unknown to every source (" + unknown_to + ")";
+  if (it == entries_.end()) return "not asked for yet";
+  const Entry& e = it->second;
+  if (e.in_flight) {
+    const Lane& lane = *lanes_[e.route];
+    std::string text = std::string("being fetched from ") + lane.source->name();
+    if (e.queued && lane.paced_until_ms > now) {
+      text += ", held back by its request rate for " +
+              std::to_string((lane.paced_until_ms - now + 999) / 1000) + " s";
+    }
+    return e.error.empty() ? text : e.error + " (" + text + ")";
+  }
+  if (e.error.empty()) return "no value yet";
+  if (e.retry_ms > now) {
+    return e.error + " (retrying in " + std::to_string((e.retry_ms - now + 999) / 1000) + " s)";
+  }
+  return e.error;
 }
 
 GatewayStatus Gateway::Status() {

@@ -7,6 +7,9 @@
 // said lately that it does not know it, is not backing off); when that source fails, says it
 // does not know the symbol or asks to slow down, the symbol moves on to the next one, and
 // without one left it keeps its last known value.
+// The gateway remembers at most max_symbols symbols: beyond them, those asked for least
+// recently are forgotten (their last values stay in the cache file, which serves them again),
+// so that no stream of distinct symbols makes it grow without bound.
 #ifndef TNV_SERVER_GATEWAY_GATEWAY_H_
 #define TNV_SERVER_GATEWAY_GATEWAY_H_
 
@@ -43,6 +46,7 @@ struct GatewayOptions {
   int64_t answer_within_ms = 5000;
   int64_t history_within_ms = 30 * 1000;
   int64_t unknown_memory_ms = 3600 * 1000;       // how long "unknown symbol" is believed
+  size_t max_symbols = 10000;                    // symbols kept in memory
   bool offline = false;                          // answer from the cache alone
   bool verbose = false;                          // one stderr line per upstream request
   std::string cache_path;                        // ":memory:" keeps nothing on disk
@@ -118,12 +122,23 @@ class Gateway {
 
   GatewayStatus Status();
 
+  // Why symbol has no value, in the user's words: the service's error and when it is asked
+  // again ("yahoo: Could not resolve host: query1.finance.yahoo.com (retrying in 14 s)"),
+  // "unknown to every source (yahoo, ecb)", "offline, and not in the cache"; empty when it has
+  // a value. Asks no service and remembers nothing.
+  std::string Reason(const std::string& symbol);
+
  private:
   struct Entry;
   struct Lane;
 
   explicit Gateway(const GatewayOptions& options);
   void LoadCache();
+  // The entry of symbol, made (with its value from the cache file, if any) when there is none.
+  Entry& EntryOf(const std::string& symbol);
+  // Forgets the symbols asked for least recently, down to max_symbols, but none that a request
+  // waits for or a source is fetching.
+  void Forget();
   void Work(Lane* lane);
   // Sends symbol to the first lane from index first that can take it, or settles it.
   void Route(const std::string& symbol, Entry* entry, size_t first, int64_t now);

@@ -316,5 +316,49 @@ TEST_F(GatewayTest, ASourceWithoutItsKeyDoesNotStart) {
   EXPECT_NE(error.find("bloomberg"), std::string::npos) << error;
 }
 
+TEST_F(GatewayTest, ASymbolWithoutAValueCarriesTheRealReason) {
+  options_.base_urls["yahoo"] = "http://127.0.0.1:1";  // nothing listens there
+  Gateway& g = Open({"yahoo", "ecb"});
+  EXPECT_EQ(g.Reason("MSFT"), "not asked for yet");
+  EXPECT_FALSE(One("MSFT").has_value());
+  std::string reason = g.Reason("MSFT");
+  EXPECT_EQ(reason.rfind("yahoo: ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("127.0.0.1"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("(retrying in "), std::string::npos) << reason;
+
+  options_.base_urls["yahoo"] = upstream_.Url("yahoo");
+  Gateway& ok = Open({"yahoo"});
+  EXPECT_TRUE(One("MSFT").has_value());
+  EXPECT_EQ(ok.Reason("MSFT"), "");
+  EXPECT_FALSE(One("NOSUCH2").has_value());
+  EXPECT_EQ(ok.Reason("NOSUCH2"), "unknown to every source (yahoo)");
+  EXPECT_EQ(Open({"ecb"}).Reason("MSFT"), "no source of this server has a form for the symbol");
+
+  options_.offline = true;
+  Gateway& offline = Open({"yahoo"});
+  EXPECT_FALSE(One("IBM").has_value());
+  EXPECT_EQ(offline.Reason("IBM"), "offline, and not in the cache");
+}
+
+TEST_F(GatewayTest, AStreamOfDistinctSymbolsKeepsMemoryBounded) {
+  char folder[] = "/tmp/tnv-gateway-bound-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  options_.cache_path = std::string(folder) + "/gateway.sqlite3";
+  options_.max_symbols = 20;
+  Gateway& g = Open({"yahoo"});
+  ASSERT_TRUE(One("MSFT").has_value());
+  for (int i = 0; i < 200; ++i) g.Quotes({"S" + std::to_string(i)});
+  EXPECT_LE(g.Status().symbols.size(), 20u);
+  // A forgotten symbol's last value comes back from the cache file, without a download.
+  int before = upstream_.Hits("yahoo", "MSFT");
+  auto again = One("MSFT");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->quote.price, 447.62);
+  EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), before);
+  gateway_.reset();
+  std::string remove = std::string("rm -rf ") + folder;
+  EXPECT_EQ(system(remove.c_str()), 0);
+}
+
 }  // namespace
 }  // namespace gateway

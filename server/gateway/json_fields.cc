@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "server/text/decimal.h"
+
 namespace gateway {
 
 bool ParseJson(const std::string& text, Json* value) {
@@ -16,27 +18,6 @@ const Json* Member(const Json& value, const char* key) {
   return it == value.end() ? nullptr : &*it;
 }
 
-std::optional<double> ParseDecimal(const std::string& text) {
-  if (text.empty() || text.size() > 40) return std::nullopt;
-  size_t i = 0;
-  if (text[i] == '-' || text[i] == '+') ++i;
-  bool digits = false, dot = false;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !dot) {
-      dot = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digits) return std::nullopt;
-  double value = strtod(text.c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 std::optional<double> NumberOf(const Json* value, bool text_ok) {
   if (value == nullptr) return std::nullopt;
   if (value->is_number()) {
@@ -44,7 +25,9 @@ std::optional<double> NumberOf(const Json* value, bool text_ok) {
     if (!std::isfinite(d)) return std::nullopt;
     return d;
   }
-  if (text_ok && value->is_string()) return ParseDecimal(value->get_ref<const std::string&>());
+  if (text_ok && value->is_string()) {
+    return textform::ParseDecimal(value->get_ref<const std::string&>(), true);
+  }
   return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ bool ParseJson(const std::string& text, Json* value);
 const Json* Member(const Json& value, const char* key);
 
 // A finite number: a JSON number, or with text_ok also a string that holds exactly one
-// decimal number ("148.85001"), as some services write their numbers.
+// decimal number ("148.85001", by textform::ParseDecimal), as some services write their numbers.
 std::optional<double> NumberOf(const Json* value, bool text_ok);
 std::optional<double> NumberField(const Json& object, const char* key, bool text_ok);
 
@@ -30,9 +30,6 @@ std::optional<int64_t> IntegerField(const Json& object, const char* key, bool te
 
 // A string member; empty when absent or not a string.
 std::string TextField(const Json& object, const char* key);
-
-// Parses a decimal number that fills the whole text; nothing for NaN, infinities and hex.
-std::optional<double> ParseDecimal(const std::string& text);
 
 }  // namespace gateway
 

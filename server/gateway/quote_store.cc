@@ -25,6 +25,7 @@ constexpr char kSchema[] =
 constexpr char kPutQuote[] =
     "INSERT OR REPLACE INTO quotes(symbol, source, fetched_ms, quote) VALUES(?1, ?2, ?3, ?4)";
 constexpr char kAllQuotes[] = "SELECT symbol, source, fetched_ms, quote FROM quotes";
+constexpr char kGetQuote[] = "SELECT source, fetched_ms, quote FROM quotes WHERE symbol = ?1";
 constexpr char kPutHistory[] =
     "INSERT OR REPLACE INTO histories(symbol, first_day, last_day, source, fetched_ms, csv) "
     "VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
@@ -180,6 +181,19 @@ void QuoteStore::ForEachQuote(const std::function<void(const StoredQuote&)>& fn)
     q.fetched_ms = s.ColumnInt(2);
     if (QuoteFromJson(s.ColumnText(3), &q.quote)) fn(q);
   }
+}
+
+bool QuoteStore::GetQuote(const std::string& symbol, StoredQuote* quote) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) return false;
+  Statement s(db_, kGetQuote);
+  if (!s.ok()) return false;
+  s.Text(1, symbol);
+  if (s.Step() != SQLITE_ROW) return false;
+  quote->symbol = symbol;
+  quote->source = s.ColumnText(0);
+  quote->fetched_ms = s.ColumnInt(1);
+  return QuoteFromJson(s.ColumnText(2), &quote->quote);
 }
 
 bool QuoteStore::PutHistory(const std::string& symbol, int32_t first_day, int32_t last_day,

@@ -40,6 +40,8 @@ class QuoteStore {
   bool Open(const std::string& path, std::string* error);
 
   bool PutQuote(const StoredQuote& quote);
+  // The stored quote of symbol; false when there is none.
+  bool GetQuote(const std::string& symbol, StoredQuote* quote);
   // Every stored quote, in no particular order.
   void ForEachQuote(const std::function<void(const StoredQuote&)>& fn);
 

@@ -25,14 +25,26 @@ int DefaultDecimals(double value, int decimals) {
   return std::fabs(value) < 1 ? 4 : 2;
 }
 
-std::string Signed(std::optional<double> value, int decimals, size_t max_chars) {
-  if (!value) return kNotAvailable;
+// value with decimals places, or fewer when it does not fit max_chars; with_sign writes "+"
+// before a value that is not negative. "N/A" for no value, one that is not finite, and one
+// whose whole part does not fit: never a number cut short.
+std::string Fixed(std::optional<double> value, int decimals, size_t max_chars, bool with_sign) {
+  if (!value || !std::isfinite(*value)) return kNotAvailable;
   for (int d = DefaultDecimals(*value, decimals); d >= 0; --d) {
     char text[64];
-    snprintf(text, sizeof(text), "%+.*f", d, *value);
-    std::string s = text;
-    if (s.find_first_not_of("-+0.") == std::string::npos) s[0] = '+';  // no "-0.00"
-    if (s.size() <= max_chars) return s;
+    int n = snprintf(text, sizeof(text), with_sign ? "%+.*f" : "%.*f", d, *value);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(text) || static_cast<size_t>(n) > max_chars) {
+      continue;
+    }
+    std::string s(text, static_cast<size_t>(n));
+    if (s.find_first_not_of("-+0.") == std::string::npos) {  // no "-0.00"
+      if (with_sign) {
+        s[0] = '+';
+      } else if (s[0] == '-') {
+        s.erase(0, 1);
+      }
+    }
+    return s;
   }
   return kNotAvailable;
 }
@@ -40,17 +52,7 @@ std::string Signed(std::optional<double> value, int decimals, size_t max_chars) 
 }  // namespace
 
 std::string FitNumber(std::optional<double> value, int decimals, size_t max_chars) {
-  if (!value || !std::isfinite(*value)) return kNotAvailable;
-  for (int d = DefaultDecimals(*value, decimals); d >= 0; --d) {
-    char text[64];
-    int n = snprintf(text, sizeof(text), "%.*f", d, *value);
-    if (n > 0 && static_cast<size_t>(n) < sizeof(text) && static_cast<size_t>(n) <= max_chars) {
-      std::string s = text;
-      if (s.find_first_not_of("-0.") == std::string::npos) s.erase(0, s[0] == '-' ? 1 : 0);
-      return s;
-    }
-  }
-  return kNotAvailable;
+  return Fixed(value, decimals, max_chars, false);
 }
 
 std::string FitCount(std::optional<double> value, size_t max_chars) {
@@ -113,14 +115,16 @@ std::string QuoteTagText(const Quote& q, const std::string& tag, size_t max_char
   if (tag == "a2") return FitCount(q.avg_volume, max_chars);
   if (tag == "c1" || tag == "c6") {
     if (!q.price || !q.prev_close) return kNotAvailable;
-    return Signed(*q.price - *q.prev_close, d, max_chars);
+    return Fixed(*q.price - *q.prev_close, d, max_chars, true);
   }
   if (tag == "m0" || tag == "m2") {
     if (!q.day_low || !q.day_high) return kNotAvailable;
-    // Each part fills a field of its own in the library, so each is fitted to that field.
+    // Each part fills a field of its own in the library, so each is fitted to that field. The
+    // library splits the range at its first "-": a negative end cannot be written in it.
     size_t part = max_chars > 3 ? (max_chars - 3) / 2 : 0;
     std::string low = FitNumber(q.day_low, d, part), high = FitNumber(q.day_high, d, part);
     if (low == kNotAvailable || high == kNotAvailable) return kNotAvailable;
+    if (low[0] == '-' || high[0] == '-') return kNotAvailable;
     *quoted = true;
     return low + " - " + high;
   }

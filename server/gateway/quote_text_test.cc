@@ -83,8 +83,43 @@ TEST(QuoteTextTest, ChangeAndRangeNeedBothEnds) {
   q = Sample();
   q.day_low = 123456.78;  // a part of the range fills a 9-character field with its blank
   EXPECT_EQ(QuoteTagText(q, "m2", 19, &quoted), "123456.8 - 449.10");
+  // A negative end would be split at its own "-" by the library: the range is not written.
+  for (auto ends : {std::pair<double, double>{-40.32, 17.85}, {-3.5, -1.25}}) {
+    q.day_low = ends.first;
+    q.day_high = ends.second;
+    EXPECT_EQ(QuoteTagText(q, "m2", 19, &quoted), "N/A") << ends.first;
+    EXPECT_FALSE(quoted);
+  }
+  q.day_low = -0.001;  // shown as 0.00, which splits right
+  q.day_high = 0.5;
+  EXPECT_EQ(QuoteTagText(q, "m2", 19, &quoted), "0.00 - 0.50");
   q.currency = "GBp";
   EXPECT_EQ(QuoteTagText(q, "c4", 5, &quoted), "GBp");
+}
+
+TEST(QuoteTextTest, AChangeIsAFiniteNumberOrNothing) {
+  struct Case {
+    double price, prev_close;
+    const char* text;
+  } cases[] = {
+      {447.62, 445.01, "+2.61"},
+      {-40.32, 18.27, "-58.59"},
+      {1.7e308, -1.7e308, "N/A"},  // the difference of two finite values is infinite
+      {-1.7e308, 1.7e308, "N/A"},
+      {1e300, 0, "N/A"},           // longer than any buffer: never a cut number
+      {123456789.0, 0, "N/A"},     // the "+" leaves no room
+      {12345678.4, 0, "+12345678"},
+  };
+  for (const Case& c : cases) {
+    Quote q;
+    q.price = c.price;
+    q.prev_close = c.prev_close;
+    q.decimals = 2;
+    bool quoted = true;
+    EXPECT_EQ(QuoteTagText(q, "c1", 9, &quoted), c.text) << c.price << " " << c.prev_close;
+    EXPECT_EQ(QuoteTagText(q, "c6", 9, &quoted), c.text);
+    EXPECT_FALSE(quoted);
+  }
 }
 
 TEST(QuoteTextTest, TextsFromAServiceAreMadePlain) {

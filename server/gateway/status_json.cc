@@ -13,6 +13,12 @@ Json TimeOrNull(int64_t unix_ms) {
   return unix_ms > 0 ? Json(IsoTime(unix_ms / 1000)) : Json(nullptr);
 }
 
+// A quote's time (unix seconds); null when unknown, or when a cache of another version holds
+// one that no service can have meant.
+Json MarketTimeOrNull(int64_t unix_seconds) {
+  return PlausibleUnixTime(unix_seconds) ? Json(IsoTime(unix_seconds)) : Json(nullptr);
+}
+
 }  // namespace
 
 std::string StatusJson(const GatewayStatus& status) {
@@ -47,7 +53,7 @@ std::string StatusJson(const GatewayStatus& status) {
     j["price"] = s.price ? Json(*s.price) : Json(nullptr);
     j["currency"] = s.currency.empty() ? Json(nullptr) : Json(s.currency);
     j["fetched"] = TimeOrNull(s.fetched_ms);
-    j["market_time"] = TimeOrNull(s.market_time * 1000);
+    j["market_time"] = MarketTimeOrNull(s.market_time);
     j["stale"] = s.stale;
     j["fetching"] = s.fetching;
     j["last_error"] = s.last_error.empty() ? Json(nullptr) : Json(s.last_error);

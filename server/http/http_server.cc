@@ -253,7 +253,25 @@ HttpServer::HttpServer() {
   new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
   set_socket_options(ExclusiveSocket);
   set_tcp_nodelay(true);
-  set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    ClientGate::Verdict verdict = ClientGate::kServe;
+    if (gate_ != nullptr) {
+      int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch()).count();
+      verdict = gate_->Admit(req.remote_addr, now);
+    }
+    if (verdict == ClientGate::kForbidden) {
+      res.status = 403;
+      res.set_content("forbidden: " + req.remote_addr + " is not among the addresses of --allow\n",
+                      kText);
+      return HandlerResponse::Handled;
+    }
+    if (verdict == ClientGate::kTooFast) {
+      res.status = 429;
+      res.set_header("Retry-After", "60");
+      res.set_content("too many requests from " + req.remote_addr + "\n", kText);
+      return HandlerResponse::Handled;
+    }
     if (req.method == "GET" || req.method == "HEAD") return HandlerResponse::Unhandled;
     res.status = 405;
     res.set_header("Allow", "GET, HEAD");

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <string>
 
+#include "server/http/client_gate.h"
+
 namespace serve {
 
 constexpr std::chrono::seconds kRequestDeadline(10);
@@ -35,10 +37,15 @@ class HttpServer : public httplib::Server {
   // it sees the cut without waiting it out. Set before listening.
   void set_request_deadline(std::chrono::milliseconds deadline) { request_deadline_ = deadline; }
 
+  // The gate every request passes first (403, 429), before any other work; none lets all in.
+  // Set before listening; the gate outlives the server.
+  void set_client_gate(ClientGate* gate) { gate_ = gate; }
+
  private:
   bool process_and_close_socket(socket_t sock) override;
 
   std::chrono::milliseconds request_deadline_ = kRequestDeadline;
+  ClientGate* gate_ = nullptr;
 };
 
 }  // namespace serve

@@ -6,6 +6,7 @@
 
 #include "server/gateway/calendar.h"
 #include "server/gateway/json_fields.h"
+#include "server/text/decimal.h"
 
 namespace gateway {
 
@@ -47,7 +48,7 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attribut
   const char* currency = Attribute(attributes, "currency");
   const char* rate = Attribute(attributes, "rate");
   if (s->day_depth < 0 || currency == nullptr || rate == nullptr || strlen(currency) != 3) return;
-  std::optional<double> value = ParseDecimal(rate);
+  std::optional<double> value = textform::ParseDecimal(rate, false);
   if (!value || *value <= 0) return;
   EuroRate r;
   memcpy(r.currency, currency, 4);

@@ -58,6 +58,11 @@ SymbolQuote QuoteOf(const Json& object) {
   q.trade_date = ParseIsoDate(TextField(object, "datetime"));
   q.market_time = IntegerField(object, "last_quote_at", kText).value_or(0);
   if (q.market_time <= 0) q.market_time = IntegerField(object, "timestamp", kText).value_or(0);
+  if (q.market_time != 0 && !PlausibleUnixTime(q.market_time)) {
+    out.outcome = Outcome::kBadReply;
+    out.error = "a quote time of " + std::to_string(q.market_time) + " is not a time in seconds";
+    return out;
+  }
   out.outcome = Outcome::kOk;
   return out;
 }

@@ -142,7 +142,13 @@ SymbolQuote ParseYahooChartQuote(const std::string& body, const std::string& sym
   if (q.exchange.empty()) q.exchange = TextField(*meta, "exchangeName");
   q.name = TextField(*meta, "longName");
   if (q.name.empty()) q.name = TextField(*meta, "shortName");
-  q.market_time = IntegerField(*meta, "regularMarketTime", kStrict).value_or(0);
+  std::optional<int64_t> time = IntegerField(*meta, "regularMarketTime", kStrict);
+  if (time && !PlausibleUnixTime(*time)) {
+    out.outcome = Outcome::kBadReply;
+    out.error = "regularMarketTime " + std::to_string(*time) + " is not a time in seconds";
+    return out;
+  }
+  q.market_time = time.value_or(0);
   const int64_t offset = GmtOffset(*meta);
   if (q.market_time > 0) {
     int64_t local = q.market_time + offset;
@@ -178,7 +184,7 @@ HistoryReply ParseYahooChartHistory(const std::string& body, const std::string& 
   size_t n = stamps != nullptr && stamps->is_array() ? stamps->size() : 0;
   for (size_t i = 0; i < n; ++i) {
     std::optional<double> t = NumberOf(&(*stamps)[i], kStrict);
-    if (!t || *t < 0 || *t > 4e10) continue;
+    if (!t || *t <= 0 || *t > static_cast<double>(kLatestUnixTime)) continue;
     DayBar bar;
     bar.date = DateOfUnix(static_cast<int64_t>(*t) + offset);
     bar.open = SeriesAt(series, "open", i);

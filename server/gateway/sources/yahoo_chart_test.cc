@@ -71,6 +71,11 @@ TEST(YahooChartTest, BadRepliesNeverGiveAPrice) {
       {"empty result", R"({"chart":{"result":[],"error":null}})", Outcome::kUnknown},
       {"null result", R"({"chart":{"result":null,"error":null}})", Outcome::kUnknown},
       {"not found", fake::RecordedReply("yahoo_not_found.json"), Outcome::kUnknown},
+      // Times that the service cannot mean: milliseconds, past int64_t's end when moved to the
+      // exchange's clock, before 1970.
+      {"time in ms", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":1,"regularMarketTime":1765486800000}}]}})", Outcome::kBadReply},
+      {"huge time", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":1,"gmtoffset":3600,"regularMarketTime":9223372036854775807}}]}})", Outcome::kBadReply},
+      {"negative time", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":1,"regularMarketTime":-60}}]}})", Outcome::kBadReply},
   };
   for (const Case& c : cases) {
     SymbolQuote r = ParseYahooChartQuote(c.body, "MSFT");
