@@ -42,8 +42,8 @@ class QuoteBook:
 
     The table is process-wide; each document names its symbols, read from its formulas at
     each refresh, so a symbol that no cell asks for any more is no longer fetched. A symbol
-    that a cell computes in a way the formulas do not show is kept for one interval after the
-    cell last asked for it. A refresh that fails is remembered as one: it is tried again after
+    that a cell computes in a way the formulas do not show is kept while cells ask for it:
+    a refresh drops it when no cell asked for it since the refresh before. A refresh that fails is remembered as one: it is tried again after
     the back-off, not at every cell."""
 
     def __init__(self, library, clock=time.monotonic):
@@ -69,8 +69,9 @@ class QuoteBook:
         met = self.met.setdefault(document, {})
         if asked is not None and asked not in self.scanned[document]:
             met[asked] = now
-        for s in [s for s, when in met.items() if now - when >= interval]:
-            del met[s]
+        if self.last_refresh is not None:
+            for s in [s for s, when in met.items() if when < self.last_refresh]:
+                del met[s]  # not asked since the refresh before
         if open_documents is not None:
             for gone in set(self.scanned) - set(open_documents) - {document}:
                 self.scanned.pop(gone, None)
