@@ -27,7 +27,8 @@ CALC_NULL_DATE = datetime.date(1899, 12, 30)
 
 class _Process:
     """What lives as long as the office process: the library (its symbol table is
-    process-wide), the symbols asked for and the times of the last refreshes."""
+    process-wide), the symbols each open document asks for, the outcome and time of the last
+    refresh and the history tables fetched."""
 
     def __init__(self, ctx):
         self.settings = _open_settings(ctx)
@@ -139,13 +140,17 @@ class Functions(unohelper.Base, XFunctions):
         return p.library.call(number, _text(argument))[0]
 
     def _open_documents(self):
-        """The keys of the documents open in the office."""
-        desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
-        keys = []
-        components = desktop.getComponents().createEnumeration()
-        while components.hasMoreElements():
-            keys.append(_document_key(components.nextElement()))
-        return keys
+        """The keys of the documents open in the office; None when they cannot be listed
+        (then the symbols of closed documents stay asked for)."""
+        try:
+            desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+            keys = []
+            components = desktop.getComponents().createEnumeration()
+            while components.hasMoreElements():
+                keys.append(_document_key(components.nextElement()))
+            return keys
+        except Exception:
+            return None
 
     @_answers_text_on_failure
     def tnvQuote(self, document, symbol, field):

@@ -54,6 +54,7 @@ class QuoteBook:
         self.sent = set()   # the symbols of the last refresh: the table holds them
         self.last_refresh = None
         self.failure = None  # what went wrong in the last refresh; None when it went well
+        self.scanning = False
 
     def due(self, interval, retry):
         if self.last_refresh is None:
@@ -73,7 +74,7 @@ class QuoteBook:
             for s in [s for s, when in met.items() if when < self.last_refresh]:
                 del met[s]  # not asked since the refresh before
         if open_documents is not None:
-            for gone in set(self.scanned) - set(open_documents) - {document}:
+            for gone in (set(self.scanned) | set(self.met)) - set(open_documents) - {document}:
                 self.scanned.pop(gone, None)
                 self.met.pop(gone, None)
         wanted = list(dict.fromkeys(
@@ -96,6 +97,18 @@ class QuoteBook:
         self.last_refresh = self.clock()
         return len(wanted), self.failure
 
+    def _scan(self, sheet_symbols):
+        """The symbols of the document's formulas. Reading them computes the cells they are
+        in, which may hold quotes themselves: a quote asked for while the scan runs does not
+        scan again."""
+        if self.scanning:
+            return []
+        self.scanning = True
+        try:
+            return list(sheet_symbols())
+        finally:
+            self.scanning = False
+
     def _last_price(self, symbol):
         return cellvalues.shown(self.library.call(2, symbol)[0])
 
@@ -106,7 +119,7 @@ class QuoteBook:
         failure), refreshes first; `sheet_symbols()` names every symbol the document's
         formulas ask for, so that one refresh serves all of its cells."""
         if symbol not in self.sent or self.due(interval, retry):
-            self.refresh(document, sheet_symbols(), interval, symbol,
+            self.refresh(document, self._scan(sheet_symbols), interval, symbol,
                          open_documents() if open_documents else None)
         elif symbol not in self.scanned.get(document, ()):
             self.met.setdefault(document, {})[symbol] = self.clock()
