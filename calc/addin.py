@@ -19,13 +19,16 @@ SETTINGS_NODE = "/org.tarnavo3.calc.Settings/Functions"
 ENV_INTERVAL = "TARNAVO3_REFRESH_SECONDS"
 DEFAULT_INTERVAL = 60.0
 MIN_INTERVAL = 1.0  # one hard recalculation of a sheet stays within one refresh
+ENV_RETRY = "TARNAVO3_RETRY_SECONDS"
+DEFAULT_RETRY = 5.0  # after a failed refresh, the next recalculation tries again this soon
 EXTENSION_FOLDER = os.path.dirname(os.path.abspath(__file__))
 CALC_NULL_DATE = datetime.date(1899, 12, 30)
 
 
 class _Process:
     """What lives as long as the office process: the library (its symbol table is
-    process-wide), the symbols asked for and the times of the last refreshes."""
+    process-wide), the symbols each open document asks for, the outcome and time of the last
+    refresh and the history tables fetched."""
 
     def __init__(self, ctx):
         self.settings = _open_settings(ctx)
@@ -47,13 +50,19 @@ class _Process:
             value = None
         return default if value is None else value
 
-    def interval(self):
-        text = os.environ.get(ENV_INTERVAL)
+    def _seconds(self, variable, name, default):
+        text = os.environ.get(variable)
         try:
-            seconds = float(text) if text else float(self.setting("RefreshSeconds", DEFAULT_INTERVAL))
+            return float(text) if text else float(self.setting(name, default))
         except ValueError:
-            seconds = DEFAULT_INTERVAL
-        return max(seconds, MIN_INTERVAL)
+            return default
+
+    def interval(self):
+        return max(self._seconds(ENV_INTERVAL, "RefreshSeconds", DEFAULT_INTERVAL), MIN_INTERVAL)
+
+    def retry(self):
+        """The back-off after a failed refresh: at most the interval."""
+        return min(max(self._seconds(ENV_RETRY, "RetrySeconds", DEFAULT_RETRY), 0.0), self.interval())
 
 
 def _open_settings(ctx):
@@ -76,6 +85,21 @@ def _text(value):
     if isinstance(value, float):
         return str(int(value)) if value.is_integer() else repr(value)
     return str(value)
+
+
+def _empty(value):
+    """Nothing given: a left-out argument, an empty text, or an empty cell (which a cell
+    function receives as 0)."""
+    return value is None or (isinstance(value, float) and value == 0) or \
+        (isinstance(value, str) and not value.strip())
+
+
+def _document_key(document):
+    """What tells one open document from another for as long as it is open."""
+    try:
+        return document.getPropertyValue("RuntimeUID")
+    except Exception:
+        return ""
 
 
 def _null_date(document):
@@ -115,29 +139,48 @@ class Functions(unohelper.Base, XFunctions):
             return p.error
         return p.library.call(number, _text(argument))[0]
 
+    def _open_documents(self):
+        """The keys of the documents open in the office; None when they cannot be listed
+        (then the symbols of closed documents stay asked for)."""
+        try:
+            desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+            keys = []
+            components = desktop.getComponents().createEnumeration()
+            while components.hasMoreElements():
+                keys.append(_document_key(components.nextElement()))
+            return keys
+        except Exception:
+            return None
+
     @_answers_text_on_failure
     def tnvQuote(self, document, symbol, field):
-        symbol = _text(symbol).strip()
+        symbol = quotes.symbol_text(symbol)
         problem = quotes.symbol_problem(symbol)
         if problem:
             return problem
+        if _empty(field):
+            return "No field given"
         number = fields.field_number(field)
         if number is None:
             return 'Unknown field "%s": use a name such as LastPrice, or a number 2 to 42' % _text(field)
         p = self._process()
         if p.error:
             return p.error
-        return p.quotes.quote(symbol, number, p.interval(), lambda: sheetscan.quote_symbols(document))
+        text, error = p.quotes.quote(_document_key(document), symbol, number, p.interval(), p.retry(),
+                                     lambda: sheetscan.quote_symbols(document), self._open_documents)
+        return error if error else cellvalues.field_value(number, text, _null_date(document))
 
     @_answers_text_on_failure
     def tnvHistory(self, document, symbol, start, end):
-        symbol = _text(symbol).strip()
+        symbol = quotes.symbol_text(symbol)
         problem = quotes.symbol_problem(symbol)
         if problem:
             return ((problem,),)
         null_date = _null_date(document)
         first, last = cellvalues.day_of(start, null_date), cellvalues.day_of(end, null_date)
-        for value, day in ((start, first), (end, last)):
+        for value, day, missing in ((start, first, "No start date"), (end, last, "No end date")):
+            if _empty(value):
+                return ((missing,),)
             if day is None:
                 return (('Bad date "%s": use a date, or a text YYYY-MM-DD' % _text(value),),)
         if first > last:
@@ -146,7 +189,7 @@ class Functions(unohelper.Base, XFunctions):
         if p.error:
             return ((p.error,),)
         try:
-            rows = p.histories.table(symbol, first, last, null_date, p.interval())
+            rows = p.histories.table(symbol, first, last, null_date, p.interval(), p.retry())
         except history.HistoryError as e:
             return ((str(e),),)
         return tuple(tuple(row) for row in rows)
@@ -156,10 +199,11 @@ class Functions(unohelper.Base, XFunctions):
         p = self._process()
         if p.error:
             return p.error
-        count = p.quotes.refresh(sheetscan.quote_symbols(document))
-        p.histories.last_clean = None
-        if count and not p.quotes.any_quote() and p.library.last_message() == library.UNREACHABLE:
-            return library.UNREACHABLE
+        count, failure = p.quotes.refresh(_document_key(document), sheetscan.quote_symbols(document),
+                                          p.interval(), open_documents=self._open_documents())
+        p.histories.forget()
+        if failure:
+            return failure
         return "Refreshed %d symbols at %s" % (count, time.strftime("%H:%M:%S"))
 
 

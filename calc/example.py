@@ -10,7 +10,7 @@ import sys
 import uno
 from com.sun.star.beans import PropertyValue
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "calc"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "tests"))
 from office import Office, install_extension  # noqa: E402
 
 SYMBOLS = ["AAPL", "MSFT", "IBM", "GOOG", "NVDA", "JPM", "SAP.DE", "NESN.SW"]
@@ -69,6 +69,7 @@ def write(doc):
     cell("C5:G%d" % (4 + rows)).NumberFormat = number_format("#,##0.00")
     cell("D5:D%d" % (4 + rows)).NumberFormat = number_format("+#,##0.00;-#,##0.00")
     cell("H5:H%d" % (4 + rows)).NumberFormat = number_format("#,##0")
+    cell("I5:I%d" % (4 + rows)).NumberFormat = number_format("YYYY-MM-DD")  # TradeDate: a Calc date
 
     # A symbol that the service does not know: the cell says so.
     r = 6 + rows

@@ -29,7 +29,7 @@ std::string GatewayQuoteLine(const gateway::Quote* quote, const std::string& req
   for (size_t i = 0; i < tags.size(); ++i) {
     if (i > 0) line += ',';
     if (tags[i] == "s") {
-      line += "\"" + requested_symbol + "\"";
+      line += "\"" + SymbolColumn(requested_symbol) + "\"";
       continue;
     }
     bool quoted = false;
@@ -45,6 +45,7 @@ std::string GatewayQuoteReply(const QuoteRequest& request, gateway::Gateway& gat
   std::vector<std::string> asked;
   for (const std::string& symbol : request.symbols) {
     if (file == FilePlace::kFirst && file_lines.count(symbol) != 0) continue;
+    if (!ServableSymbol(symbol)) continue;  // answered "N/A" without asking a service
     asked.push_back(symbol);
   }
   std::vector<std::optional<gateway::CachedQuote>> answers = gateway.Quotes(asked);

@@ -32,6 +32,8 @@ LIBRARY = os.environ["TNV_CALC_LIBRARY"]
 QUOTE_PATH = "/q?f=sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy&s="
 UNREACHABLE = "Server unreachable. Check Internet connection."
 CALC_DAY_ZERO = datetime.date(1899, 12, 30)
+NOT_A_SYMBOL = ("Not a symbol: %s (a symbol has letters or digits, no quotes, commas, semicolons, "
+                "plus signs or blanks)")
 FORMULA_RESULT_VALUE, FORMULA_RESULT_STRING = 1, 2  # com.sun.star.sheet.FormulaResult
 
 work = serve = proxy = profile = env = office_env = office_log = None
@@ -92,8 +94,23 @@ def tnv_csv(*args):
     return list(csv.reader(io.StringIO(out)))
 
 
-def as_cell(text):
-    """What a cell should hold for a text tnv prints: a number where it reads as one."""
+MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+SCALES = {"K": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
+
+
+def as_cell(text, field=""):
+    """What a cell should hold for a text tnv prints for a field: a date with its year as a
+    Calc date, an abbreviated count (6.88T) as its number, a number where it reads as one."""
+    us = re.fullmatch(r"(\d+)/(\d+)/(\d{4})", text)
+    if field in ("TradeDate", "DividendPayDate", "ExDividendDate") and us:
+        return calc_day("%s-%02d-%02d" % (us.group(3), int(us.group(1)), int(us.group(2))))
+    named = re.fullmatch(r"([A-Z][a-z]{2}) (\d+),? (\d{4})", text)
+    if field in ("DividendPayDate", "ExDividendDate") and named:
+        return calc_day("%s-%02d-%02d" % (named.group(3), MONTHS.index(named.group(1)) + 1, int(named.group(2))))
+    abbreviated = re.fullmatch(r"([\d.]+)([KMBT])", text)
+    if field in ("Volume", "AvgDailyVolume", "MarketCap", "ExtraS3", "BidSize", "AskSize", "Ebitda",
+                 "LastTradeSize") and abbreviated:
+        return round(float(abbreviated.group(1)) * SCALES[abbreviated.group(2)])
     try:
         return float(text)
     except ValueError:
@@ -159,7 +176,7 @@ class QuoteTest(CalcTest):
             for c, name in enumerate(names):
                 with self.subTest(row=row, field=name):
                     self.assertEqual(result(self.cell("%s%d" % (column_name(c + 1), row))),
-                                     as_cell(expected[c + 1]))
+                                     as_cell(expected[c + 1], name))
 
 
 class HistoryTest(CalcTest):
@@ -251,7 +268,10 @@ class ErrorTest(CalcTest):
             ('=TNVQUOTE("MSFT";43)', 'Unknown field "43": use a name such as LastPrice, or a number 2 to 42'),
             ('=TNVQUOTE("";"LastPrice")', "No symbol given"),
             ('=TNVQUOTE("ABCDEFGHIJKL";"LastPrice")', '"ABCDEFGHIJKL" is not a symbol of 1 to 11 characters'),
-            ('=TNVQUOTE("MSFT,IBM";"LastPrice")', '"MSFT,IBM" is not a symbol of 1 to 11 characters'),
+            ('=TNVQUOTE("MSFT,IBM";"LastPrice")', NOT_A_SYMBOL % "MSFT,IBM"),
+            ('=TNVQUOTE("""NVDA""";"LastPrice")', NOT_A_SYMBOL % '"NVDA"'),
+            ('=TNVQUOTE("BRK B";"LastPrice")', NOT_A_SYMBOL % "BRK B"),
+            ('=TNVQUOTE("...";"LastPrice")', NOT_A_SYMBOL % "..."),
             ('=TNVHISTORY("NOSUCH";"2026-12-01";"2026-12-11")', 'No history for "NOSUCH"'),
             ('=TNVHISTORY("MSFT";"2026-13-01";"2026-12-11")', 'Bad date "2026-13-01": use a date, or a text YYYY-MM-DD'),
             ('=TNVHISTORY("MSFT";"2026-12-11";"2026-12-01")', "The start date is after the end date"),
@@ -276,6 +296,7 @@ class UnreachableTest(CalcTest):
         super().setUp()
 
     def test_cells_say_the_service_is_unreachable(self):
+        self.cell("B1").setFormula('=TNVQUOTE("IBM";"LastPrice")')  # something for TNVREFRESH()
         for formula in ('=TNVQUOTE("MSFT";"LastPrice")', '=TNVHISTORY("MSFT";"2026-12-01";"2026-12-11")',
                         "=TNVREFRESH()", "=TNV(0)"):
             with self.subTest(formula=formula):
@@ -294,9 +315,170 @@ class ExampleSheetTest(CalcTest):
         self.assertEqual(table[0], header)
         for r, expected in enumerate(table[1:], start=5):
             self.assertEqual([result(self.cell("%s%d" % (column_name(c), r))) for c in range(1, 10)],
-                             [as_cell(v) for v in expected[1:]])
+                             [as_cell(v, name) for v, name in zip(expected[1:], header[1:])])
         self.assertEqual(result(self.cell("B14")), 'Unknown symbol "NOPE"')
         self.assertEqual(result(self.cell("A18")), calc_day(tnv_csv("history", "MSFT", "2026-11-30", "2026-12-11")[1][0]))
+
+
+def batches_since(mark):
+    """The symbol lists of the quote requests made after mark."""
+    return [q.split("&s=")[1].split("+") for q in proxy.since(mark, "/q")]
+
+
+def last_prices(*symbols):
+    return {row[0]: float(row[1]) for row in tnv_csv("quote", *symbols, "--fields", "LastPrice")[1:]}
+
+
+class OddSymbolTest(CalcTest):
+    def test_a_quoted_ticker_spoils_no_other_and_fixing_its_cell_heals_it(self):
+        prices = last_prices("MSFT", "IBM", "AAPL", "NVDA")
+        self.cell("A1:A3").setDataArray((("MSFT",), ('"NVDA"',), ("IBM",)))
+        mark = proxy.mark()
+        self.cell("B1:B3").setFormulaArray(tuple(('=TNVQUOTE(A%d;"LastPrice")' % r,) for r in (1, 2, 3)))
+        self.assertEqual([result(self.cell("B%d" % r)) for r in (1, 2, 3)],
+                         [prices["MSFT"], NOT_A_SYMBOL % '"NVDA"', prices["IBM"]])
+        self.assertEqual(batches_since(mark), [["MSFT", "IBM"]])
+        # Each refresh asks for what the cells name now: a symbol typed over is no longer sent.
+        for fixed in ("AAPL", "NVDA"):
+            with self.subTest(fixed=fixed):
+                mark = proxy.mark()
+                self.cell("A2").setString(fixed)
+                self.assertEqual(result(self.cell("B2")), prices[fixed])
+                self.assertEqual(batches_since(mark), [["MSFT", fixed, "IBM"]])
+        self.assertEqual([result(self.cell("B%d" % r)) for r in (1, 3)], [prices["MSFT"], prices["IBM"]])
+
+    def test_tnv_quote_answers_the_good_symbols_beside_a_quoted_one(self):
+        rows = {row[0]: row[1] for row in tnv_csv("quote", "MSFT", '"NVDA"', "IBM", "--fields", "LastPrice")[1:]}
+        self.assertEqual(sorted(rows), ['"NVDA"', "IBM", "MSFT"])
+        self.assertRegex(rows["MSFT"], r"^\d+\.\d\d$")
+        self.assertRegex(rows["IBM"], r"^\d+\.\d\d$")
+        self.assertEqual(rows['"NVDA"'], "")
+
+
+class ComputedSymbolTest(CalcTest):
+    def test_a_sheet_of_computed_symbols_opened_with_recalculation_costs_one_refresh(self):
+        symbols = sorted(name[:-4] for name in os.listdir(os.path.join(DATA, "history")))[:40]
+        mark = proxy.mark()
+        prices = last_prices(*symbols)
+        one_refresh = {path: len(proxy.since(mark, path)) for path in ("/q", "/settings")}
+        self.assertEqual(one_refresh["/q"], 2)
+        # Typed as people type them; the symbol column computes the symbol.
+        self.cell("X1:X40").setDataArray(tuple((" %s " % s.lower(),) for s in symbols))
+        self.cell("A1:B40").setFormulaArray(
+            tuple(("=UPPER(TRIM(X%d))" % r, '=TNVQUOTE(A%d;"LastPrice")' % r) for r in range(1, 41)))
+        url = uno.systemPathToFileUrl(os.path.join(work, "computed.ods"))
+        self.doc.storeToURL(url, ())
+        # A fresh office opens it and recalculates it on load.
+        self.office.stop()
+        self.office = Office(profile, office_env, office_log)
+        self.addCleanup(self.office.stop)
+        recalculation = ("/org.openoffice.Office.Calc/Formula/Load", "ODFRecalcMode")
+        self.office.set_configuration(*recalculation, 0)  # always
+        self.addCleanup(self.office.set_configuration, *recalculation, 1)
+        mark = proxy.mark()
+        self.doc = self.office.open(url)
+        self.sheet = self.doc.Sheets.getByIndex(0)
+        self.assertEqual([result(self.cell("B%d" % r)) for r in range(1, 41)], [prices[s] for s in symbols])
+        self.assertEqual({path: len(proxy.since(mark, path)) for path in one_refresh}, one_refresh)
+        self.assertEqual(sorted(sum(batches_since(mark), [])), symbols)
+        self.assertEqual(len(proxy.since(mark, "/table.csv")), 0)
+
+
+class EmptyArgumentTest(CalcTest):
+    def test_empty_cells_read_plainly_and_send_nothing(self):
+        cases = [
+            ('=TNVQUOTE(Z1;"LastPrice")', "No symbol given"),
+            ('=TNVQUOTE("MSFT";Z1)', "No field given"),
+            ('=TNVQUOTE("MSFT")', "No field given"),
+            ('=TNVHISTORY(Z1;"2026-12-01";"2026-12-11")', "No symbol given"),
+            ('=TNVHISTORY("MSFT";Z1;"2026-12-11")', "No start date"),
+            ('=TNVHISTORY("MSFT";"2026-12-01";Z1)', "No end date"),
+        ]
+        mark = proxy.mark()
+        for formula, expected in cases:
+            with self.subTest(formula=formula):
+                self.assertEqual(self.formula("A1", formula), expected)
+        self.assertEqual(proxy.requests[mark:], [])
+
+
+class FailureTest(CalcTest):
+    def test_a_failed_history_array_costs_one_request_per_interval(self):
+        mark = proxy.mark()
+        self.cell("A1:G3").setArrayFormula('=TNVHISTORY("NOSUCH";"2026-12-01";"2026-12-11")')
+        self.assertEqual(result(self.cell("A1")), 'No history for "NOSUCH"')
+        self.doc.calculateAll()
+        self.doc.calculateAll()
+        self.assertEqual(len(proxy.since(mark, "/table.csv")), 1)
+
+    def test_after_an_outage_prices_return_once_the_back_off_is_over(self):
+        self.office.set_setting("RetrySeconds", 60.0)
+        self.addCleanup(self.office.set_setting, "RetrySeconds", 5.0)
+        prices = last_prices("MSFT", "IBM", "AAPL")
+        proxy.down = True
+        self.addCleanup(setattr, proxy, "down", False)
+        self.cell("A1:A3").setDataArray((("MSFT",), ("IBM",), ("AAPL",)))
+        mark = proxy.mark()
+        self.cell("B1:B3").setFormulaArray(tuple(('=TNVQUOTE(A%d;"LastPrice")' % r,) for r in (1, 2, 3)))
+        self.assertEqual([result(self.cell("B%d" % r)) for r in (1, 2, 3)], [UNREACHABLE] * 3)
+        self.assertEqual(len(proxy.since(mark, "/q")), 1)
+        # The failure is kept for the back-off: a recalculation does not try again.
+        mark = proxy.mark()
+        self.doc.calculateAll()
+        self.assertEqual(proxy.since(mark, "/q"), [])
+        # TNVREFRESH() tries at once, and says that it failed.
+        self.assertEqual(self.formula("E1", "=TNVREFRESH()"), UNREACHABLE)
+        self.assertEqual(len(proxy.since(mark, "/q")), 1)
+        self.cell("E1").setString("")
+
+        proxy.down = False
+        self.office.set_setting("RetrySeconds", 0.0)  # the back-off is over
+        mark = proxy.mark()
+        self.doc.calculateAll()
+        self.assertEqual([result(self.cell("B%d" % r)) for r in (1, 2, 3)],
+                         [prices["MSFT"], prices["IBM"], prices["AAPL"]])
+        self.assertEqual(len(proxy.since(mark, "/q")), 1)
+        self.assertRegex(self.formula("E1", "=TNVREFRESH()"), r"^Refreshed 3 symbols at \d\d:\d\d:\d\d$")
+
+
+class LocaleTest(unittest.TestCase):
+    def test_dates_and_abbreviated_counts_are_numbers_in_every_locale(self):
+        fields = ["TradeDate", "MarketCap", "Volume"]
+        row = dict(zip(fields, tnv_csv("quote", "MSFT", "--fields", ",".join(fields))[1][1:]))
+        trade = as_cell(row["TradeDate"], "TradeDate")
+        day = CALC_DAY_ZERO + datetime.timedelta(days=int(trade))
+        history = tnv_csv("history", "MSFT", "2026-12-01", "2026-12-11")
+        # A day as each locale writes it, and the month it reads there: the locale is in force.
+        for locale, written, month in (("en-US", "12/11/2026", 12), ("en-GB", "12/11/2026", 11),
+                                       ("de-DE", "12.11.2026", 11)):
+            with self.subTest(locale=locale):
+                office = Office(profile, office_env, office_log)
+                office.set_configuration("/org.openoffice.Setup/L10N", "ooSetupSystemLocale", locale)
+                office.stop()
+                office = Office(profile, office_env, office_log)
+                try:
+                    sheet = office.new_sheet().Sheets.getByIndex(0)
+                    cells = {
+                        "A1": '=TNVQUOTE("MSFT";"TradeDate")',
+                        "A2": "=YEAR(A1)*10000+MONTH(A1)*100+DAY(A1)",
+                        "A3": '=TNVQUOTE("MSFT";"TradeDate")+1-A1',
+                        "A4": '=TNVQUOTE("MSFT";"MarketCap")+TNVQUOTE("MSFT";"Volume")',
+                        "A5": '=MONTH(DATEVALUE("%s"))' % written,
+                        "A6": "=B2-B3",
+                    }
+                    sheet.getCellRangeByName("B1:H%d" % len(history)).setArrayFormula(
+                        '=TNVHISTORY("MSFT";"2026-12-01";"2026-12-11")')
+                    for name, formula in cells.items():
+                        sheet.getCellRangeByName(name).setFormula(formula)
+                    got = {name: result(sheet.getCellRangeByName(name)) for name in cells}
+                    self.assertEqual(got, {
+                        "A1": trade, "A2": day.year * 10000 + day.month * 100 + day.day, "A3": 1,
+                        "A4": as_cell(row["MarketCap"], "MarketCap") + as_cell(row["Volume"], "Volume"),
+                        "A5": month,
+                        "A6": calc_day(history[1][0]) - calc_day(history[2][0]),
+                    })
+                finally:
+                    office.set_configuration("/org.openoffice.Setup/L10N", "ooSetupSystemLocale", "")
+                    office.stop()
 
 
 class LibraryChoiceTest(unittest.TestCase):

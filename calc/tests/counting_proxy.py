@@ -11,6 +11,7 @@ class CountingProxy:
         self.target_port = target_port
         self.lock = threading.Lock()
         self.requests = []  # (path, query) of every request, in order
+        self.down = False  # True: requests are counted, then the connection is closed unanswered
         proxy = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -18,6 +19,9 @@ class CountingProxy:
                 url = urllib.parse.urlsplit(self.path)
                 with proxy.lock:
                     proxy.requests.append((url.path, url.query))
+                if proxy.down:
+                    self.close_connection = True
+                    return
                 upstream = http.client.HTTPConnection("127.0.0.1", proxy.target_port, timeout=30)
                 try:
                     upstream.request("GET", self.path)

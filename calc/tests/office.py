@@ -57,9 +57,14 @@ class Office:
 
     def set_setting(self, name, value):
         """Writes one of the add-in's settings into the profile's configuration."""
+        self.set_configuration("/org.tarnavo3.calc.Settings/Functions", name, value)
+
+    def set_configuration(self, path, name, value):
+        """Writes one value of the profile's configuration, e.g. the locale under
+        /org.openoffice.Setup/L10N (which a later office on the profile starts with)."""
         provider = self.ctx.ServiceManager.createInstanceWithContext(
             "com.sun.star.configuration.ConfigurationProvider", self.ctx)
-        node = PropertyValue(Name="nodepath", Value="/org.tarnavo3.calc.Settings/Functions")
+        node = PropertyValue(Name="nodepath", Value=path)
         access = provider.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess", (node,))
         access.replaceByName(name, value)
         access.commitChanges()

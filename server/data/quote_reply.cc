@@ -253,7 +253,7 @@ std::string TagValue(const Security* security, const std::string& requested_symb
   std::string value;
   if (tag == "s") {
     *quoted = true;
-    value = requested_symbol;
+    value = SymbolColumn(requested_symbol);
   } else if (security == nullptr) {
     *quoted = false;
     value = kNotAvailable;
@@ -280,7 +280,7 @@ std::string QuoteLine(const Security* security, const std::string& requested_sym
 std::string QuoteReply(const MarketData& data, const QuoteRequest& request) {
   std::string reply;
   for (const std::string& symbol : request.symbols) {
-    reply += QuoteLine(data.Find(symbol), symbol, request.tags);
+    reply += QuoteLine(ServableSymbol(symbol) ? data.Find(symbol) : nullptr, symbol, request.tags);
   }
   return reply;
 }

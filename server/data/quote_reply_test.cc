@@ -56,6 +56,24 @@ TEST(QuoteReply, OneLinePerSymbolInRequestOrderWithQuotedTexts) {
   EXPECT_EQ(second.substr(second.size() - 9), ",\"NYSE\"\r\n");
 }
 
+TEST(QuoteReply, ASymbolThatCannotBeServedGetsALineOfNotAvailable) {
+  MarketData data;
+  data.securities.push_back(Sample("IBM", 150));
+  QuoteRequest r;
+  std::string error;
+  // "IBM" in quotes, a comma inside, a blank inside, 20 characters: each its own line of N/A,
+  // and the good symbols around them answered.
+  ASSERT_TRUE(ParseQuoteQuery("f=sl1&s=IBM+%22IBM%22+A%2CB+A%20B+ABCDEFGHIJKLMNOPQRST+IBM", &r, &error))
+      << error;
+  EXPECT_EQ(QuoteReply(data, r),
+            "\"IBM\",151.50\r\n"
+            "\"%22IBM%22\",N/A\r\n"
+            "\"A%2CB\",N/A\r\n"
+            "\"A%20B\",N/A\r\n"
+            "\"ABCDEFGHIJKLMNOPQRS\",N/A\r\n"
+            "\"IBM\",151.50\r\n");
+}
+
 TEST(QuoteReply, EveryValueFitsItsField) {
   MarketData data;
   data.securities.push_back(Sample("SYMBOL10000", 90000));  // 11 characters, 5-digit prices

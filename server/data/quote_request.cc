@@ -18,6 +18,30 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t TagWidth(const std::string& tag) { return tnv::QuoteTagWidth(tag.c_str()); }
 
+bool ServableSymbol(const std::string& symbol) {
+  if (symbol.empty() || symbol.size() > kMaxRequestSymbolLength) return false;
+  for (char c : symbol) {
+    if (c == ',' || c == '"' || c == ' ') return false;
+  }
+  return true;
+}
+
+std::string SymbolColumn(const std::string& symbol) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string column;
+  for (char c : symbol) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ',' || c == '"' || c == ' ' || c == '%' || byte < 0x20) {
+      column += '%';
+      column += kHex[byte >> 4];
+      column += kHex[byte & 15];
+    } else {
+      column += c;
+    }
+  }
+  return column;
+}
+
 bool ParseTagList(const std::string& list, std::vector<std::string>* tags, std::string* error) {
   tags->clear();
   if (list.empty()) {
@@ -60,16 +84,6 @@ bool ParseQuoteQuery(const std::string& query, QuoteRequest* request, std::strin
     if (symbol.empty()) {
       *error = "empty symbol in s= (symbols are separated by single \"+\")";
       return false;
-    }
-    if (symbol.size() > kMaxRequestSymbolLength) {
-      *error = "symbol longer than " + std::to_string(kMaxRequestSymbolLength) + " characters";
-      return false;
-    }
-    for (char c : symbol) {
-      if (c == ',' || c == '"' || c == ' ') {
-        *error = "symbol with a comma, quote or blank in s=";
-        return false;
-      }
     }
     request->symbols.push_back(symbol);
     if (request->symbols.size() > kMaxQuoteSymbols) {

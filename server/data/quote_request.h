@@ -27,7 +27,18 @@ bool ParseTagList(const std::string& list, std::vector<std::string>* tags, std::
 // tag that the service does not answer: the tags are those of the library's tag table.
 size_t TagWidth(const std::string& tag);
 
-// Parses the query of a quote request (the text after "?").
+// Whether a requested symbol can be a security's symbol: 1 to 19 characters, no comma, quote or
+// blank. A request keeps the symbols that cannot; each gets a line of "N/A", so that one odd
+// symbol never spoils the answer for the others of its batch.
+bool ServableSymbol(const std::string& symbol);
+
+// The symbol as the reply's symbol column carries it: the comma, the quote, the blank, "%" and
+// control characters %-escaped, so that the line stays one line of columns and never names
+// another symbol (a reader that drops quotes would read "NVDA" for "\"NVDA\"").
+std::string SymbolColumn(const std::string& symbol);
+
+// Parses the query of a quote request (the text after "?"). A malformed query (no tag list,
+// an empty symbol, too many symbols) is refused as a whole.
 bool ParseQuoteQuery(const std::string& query, QuoteRequest* request, std::string* error);
 
 }  // namespace serve

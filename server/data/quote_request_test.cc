@@ -52,8 +52,6 @@ TEST(ParseQuoteQuery, MalformedRequestsGiveAReason) {
       {"f=9s&s=MSFT", "unexpected character '9' at position 0 of the tag list"},
       {"f=sl1&s=MSFT++IBM", "empty symbol in s= (symbols are separated by single \"+\")"},
       {"f=sl1&s=MSFT+", "empty symbol in s= (symbols are separated by single \"+\")"},
-      {"f=sl1&s=ABCDEFGHIJKLMNOPQRST", "symbol longer than 19 characters"},
-      {"f=sl1&s=A%2CB", "symbol with a comma, quote or blank in s="},
       {"f=sl1&s=A%2", "broken %-escape in the query"},
       {"f=sl1&s=A%0AB", "control character in the query"},
       {"f=sl1&f=v&s=MSFT", "f= is given twice"},
@@ -64,6 +62,17 @@ TEST(ParseQuoteQuery, MalformedRequestsGiveAReason) {
     EXPECT_FALSE(ParseQuoteQuery(c.query, &r, &error)) << c.query;
     EXPECT_EQ(error, c.reason) << c.query;
   }
+}
+
+TEST(ParseQuoteQuery, OddSymbolsAreKeptAndMarkedUnservable) {
+  QuoteRequest r;
+  std::string error;
+  ASSERT_TRUE(ParseQuoteQuery("f=sl1&s=MSFT+%22NVDA%22+A%2CB+A%20B+ABCDEFGHIJKLMNOPQRST+BRK-B", &r, &error))
+      << error;
+  const std::vector<std::string> expected = {"MSFT", "\"NVDA\"", "A,B", "A B", "ABCDEFGHIJKLMNOPQRST", "BRK-B"};
+  EXPECT_EQ(r.symbols, expected);
+  const bool servable[] = {true, false, false, false, false, true};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ServableSymbol(expected[i]), servable[i]) << expected[i];
 }
 
 TEST(ParseQuoteQuery, TooManySymbols) {

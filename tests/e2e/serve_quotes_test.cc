@@ -52,6 +52,17 @@ TEST_F(ServeQuotesTest, AnUnknownSymbolReadsNotAvailable) {
   EXPECT_EQ(Field(2, "MSFT"), ServedDay("MSFT", 0)[4]);
 }
 
+TEST_F(ServeQuotesTest, ASymbolWithAQuoteSpoilsNoOtherSymbolOfItsBatch) {
+  Start();
+  // Pasted with its quotes, before the same symbol without them.
+  lib_.Call(1, "MSFT,\"NVDA\",IBM,NVDA");
+  for (const char* symbol : {"MSFT", "IBM", "NVDA"}) {
+    EXPECT_EQ(Field(2, symbol), ServedDay(symbol, 0)[4]) << symbol;
+  }
+  EXPECT_EQ(Field(2, "\"NVDA\""), "");  // its line names no symbol of the table
+  EXPECT_EQ(lib_.Call(0, nullptr).text, "");
+}
+
 TEST_F(ServeQuotesTest, ThirtyOneSymbolsComeInTwoBatchesAndAllAreFilled) {
   std::string quotes = ReadFile(JoinPath(GetEnv("TNV_SERVE_DATA"), "quotes.csv"));
   std::vector<std::string> symbols;

@@ -1,4 +1,4 @@
-"""Quote fields by name or by function number."""
+"""Quote fields by name or by function number, and what kind of value each holds."""
 
 FIELDS = (
     ("LastPrice", 2), ("Change", 3), ("DayHigh", 4), ("DayLow", 5), ("Open", 6),
@@ -14,6 +14,12 @@ FIELDS = (
 )
 _BY_NAME = {name.lower(): number for name, number in FIELDS}
 _NUMBERS = {number for _, number in FIELDS}
+
+# Fields whose text is a date: TradeDate as 12/11/2026, the dividend dates as Dec 14 (with a
+# year when the service gives one).
+DATE_FIELDS = frozenset((9, 24, 26))
+# Counts and amounts that the service may abbreviate: 6.88T, 2.81B, 12.3M, 1.5K.
+ABBREVIATED_FIELDS = frozenset((7, 11, 13, 21, 28, 29, 33, 34))
 
 
 def field_number(field):

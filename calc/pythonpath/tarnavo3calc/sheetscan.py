@@ -7,6 +7,8 @@ a text or a reference to one cell is understood; any other symbol is met when it
 computed."""
 import re
 
+from .quotes import symbol_text
+
 FORMULA_CELLS = 16  # com.sun.star.sheet.CellFlags.FORMULA
 
 _CALL = re.compile(r"(?<![\w])TNVQUOTE\s*\(\s*", re.IGNORECASE)
@@ -32,15 +34,16 @@ def first_arguments(formula):
 
 
 def _cell_text(cell):
-    if cell.getType().value == "VALUE":
-        value = cell.getValue()
-        return str(int(value)) if value.is_integer() else repr(value)
-    return cell.getString()
+    """The value of a cell as a symbol. Read through the cell's data array: a formula cell
+    that the running recalculation has not reached yet is computed first (its display
+    string would be the placeholder "...")."""
+    return symbol_text(cell.getDataArray()[0][0])
 
 
 def quote_symbols(document):
-    """Every symbol the document's TNVQUOTE formulas name, in sheet order; [] when the
-    document cannot be read."""
+    """Every symbol the document's TNVQUOTE formulas name, in sheet order, as texts or
+    as the values of the cells they refer to (computed ones too); [] when the document
+    cannot be read."""
     symbols = []
     try:
         sheets = document.Sheets
@@ -53,7 +56,7 @@ def quote_symbols(document):
                     continue
                 for argument in first_arguments(formula):
                     if argument[0] == "text":
-                        symbols.append(argument[1])
+                        symbols.append(argument[1].strip())
                         continue
                     try:
                         target = sheets.getByName(argument[1]) if argument[1] else sheet
@@ -62,4 +65,4 @@ def quote_symbols(document):
                         continue  # a sheet renamed or gone: the cell is met when computed
     except Exception:
         pass  # a document that cannot be read: its symbols are met when their cells are computed
-    return [s.strip() for s in symbols]
+    return symbols
