@@ -1,5 +1,7 @@
 #include "server/gateway_reply.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "server/gateway/calendar.h"
@@ -18,6 +20,22 @@ std::string Cell(const std::string& text) { return "<td>" + HtmlEscape(text) + "
 
 std::string TimeText(int64_t unix_ms) {
   return unix_ms > 0 ? gateway::IsoTime(unix_ms / 1000) : "";
+}
+
+// A text as one line of a page without the "<" that ends the text the page function takes.
+std::string PageLine(std::string line) {
+  for (char& c : line) {
+    if (c == '<' || c == '>' || static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return line;
+}
+
+const gateway::SymbolStatus* FindSymbol(const gateway::GatewayStatus& status,
+                                        const std::string& symbol) {
+  auto it = std::lower_bound(
+      status.symbols.begin(), status.symbols.end(), symbol,
+      [](const gateway::SymbolStatus& s, const std::string& wanted) { return s.symbol < wanted; });
+  return it != status.symbols.end() && it->symbol == symbol ? &*it : nullptr;
 }
 
 }  // namespace
@@ -94,13 +112,43 @@ std::string SymbolReason(const std::string& symbol, gateway::Gateway* gateway, F
 }
 
 std::string ReasonPage(const std::string& symbol, const std::string& reason) {
-  std::string line = reason.empty() ? "has a value" : reason;
-  // One line without the "<" that ends the text the page function takes.
-  for (char& c : line) {
-    if (c == '<' || c == '>' || static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
+  std::string line = PageLine(reason.empty() ? "has a value" : reason);
   return "<html><body><h1>" + HtmlEscape(symbol) + "</h1>\n<p id=\"tnv-reason\">" + line +
          "</p></body></html>\n";
+}
+
+SymbolState StateOf(const std::string& symbol, const gateway::GatewayStatus* status,
+                    FilePlace file, bool in_file, const std::string& reason) {
+  const gateway::SymbolStatus* served = status != nullptr ? FindSymbol(*status, symbol) : nullptr;
+  const bool service_value = served != nullptr && served->has_value;
+  SymbolState state;
+  if (in_file && file != FilePlace::kNone &&
+      (file == FilePlace::kFirst || status == nullptr || !service_value)) {
+    state.source = kFileSource;
+    state.age_seconds = 0;
+    state.stale = false;
+    return state;
+  }
+  if (service_value) {
+    state.source = served->source;
+    state.age_seconds = std::max<int64_t>(0, (status->now_ms - served->fetched_ms) / 1000);
+    state.stale = served->stale;
+    state.error = served->last_error;
+    return state;
+  }
+  state.error = !reason.empty()                             ? reason
+                : served != nullptr && !served->last_error.empty() ? served->last_error
+                                                                   : "no value yet";
+  return state;
+}
+
+std::string SymbolStatusPage(const std::string& symbol, const SymbolState& state) {
+  auto item = [](const char* id, const std::string& text) {
+    return std::string("<p id=\"tnv-") + id + "\">" + PageLine(text) + "</p>\n";
+  };
+  return "<html><body><h1>" + HtmlEscape(symbol) + "</h1>\n" + item("source", state.source) +
+         item("age", state.age_seconds ? std::to_string(*state.age_seconds) : "") +
+         item("stale", state.stale ? "1" : "0") + item("error", state.error) + "</body></html>\n";
 }
 
 HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,

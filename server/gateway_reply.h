@@ -6,7 +6,9 @@
 #ifndef TNV_SERVER_GATEWAY_REPLY_H_
 #define TNV_SERVER_GATEWAY_REPLY_H_
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,25 @@ std::string SymbolReason(const std::string& symbol, gateway::Gateway* gateway, F
 // /reason?s=SYMBOL: a small page whose paragraph id="tnv-reason" holds the reason, or "has a
 // value", as one line, where the library's page function (1020) finds it.
 std::string ReasonPage(const std::string& symbol, const std::string& reason);
+
+// What /symbol-status tells of one symbol.
+struct SymbolState {
+  std::string source;                  // "file" or a service's name; empty without a value
+  std::optional<int64_t> age_seconds;  // since its value was fetched; none without a value
+  bool stale = true;                   // older than the quote TTL, or no value
+  std::string error;                   // the last fetch's error, or why there is no value
+};
+
+// The state of symbol. status: the gateway's state (null without services); in_file: the
+// data folder holds the symbol; reason: SymbolReason of the symbol. A quote from the data
+// folder is served as the folder has it: age 0, never stale.
+SymbolState StateOf(const std::string& symbol, const gateway::GatewayStatus* status,
+                    FilePlace file, bool in_file, const std::string& reason);
+
+// /symbol-status?s=SYMBOL: one paragraph per item, each on a line of its own, where the
+// library's page function finds it: id="tnv-source", "tnv-age" (whole seconds, empty without
+// a value), "tnv-stale" (1 or 0) and "tnv-error" (empty when the last fetch went well).
+std::string SymbolStatusPage(const std::string& symbol, const SymbolState& state);
 
 // /status: the gateway's state (null without services), with the data folder's symbols.
 std::string StatusReply(gateway::Gateway* gateway, const MarketData* data);

@@ -96,5 +96,61 @@ TEST_F(GatewayReplyTest, StatusListsTheServicesAndTheDataFolder) {
   EXPECT_NE(page.find("<td>MSFT</td><td>447.62</td><td>USD</td><td>yahoo</td>"), std::string::npos) << page;
 }
 
+// The state of one symbol, from a gateway state made here (its clock at 100 s).
+TEST(SymbolStatusTest, EachItemOnALineOfItsOwn) {
+  gateway::GatewayStatus status;
+  status.now_ms = 100000;
+  auto symbol = [](const char* name, bool value, int64_t fetched_ms, bool stale, const char* error) {
+    gateway::SymbolStatus s;
+    s.symbol = name;
+    s.source = value ? "yahoo" : "";
+    s.has_value = value;
+    s.fetched_ms = fetched_ms;
+    s.stale = stale;
+    s.last_error = error;
+    return s;
+  };
+  status.symbols = {symbol("IBM", true, 88500, false, ""),
+                    symbol("MSFT", true, 25000, true, "yahoo: HTTP 429 <too many>"),
+                    symbol("NOSUCH", false, 0, true, "yahoo: unknown symbol")};
+  struct Case {
+    const char* symbol;
+    const gateway::GatewayStatus* status;
+    FilePlace file;
+    bool in_file;
+    const char* reason;
+    const char* items;  // source|age|stale|error
+  } cases[] = {
+      {"IBM", &status, FilePlace::kNone, false, "", "yahoo|11|0|"},
+      {"MSFT", &status, FilePlace::kNone, false, "", "yahoo|75|1|yahoo: HTTP 429  too many "},
+      {"NOSUCH", &status, FilePlace::kNone, false, "unknown to every source (yahoo)",
+       "||1|unknown to every source (yahoo)"},
+      {"NOSUCH", &status, FilePlace::kNone, false, "", "||1|yahoo: unknown symbol"},
+      {"ZZZ", &status, FilePlace::kNone, false, "", "||1|no value yet"},
+      // the data folder: first, after the services (which have nothing, or a value), alone
+      {"IBM", &status, FilePlace::kFirst, true, "", "file|0|0|"},
+      {"NOSUCH", &status, FilePlace::kLater, true, "", "file|0|0|"},
+      {"MSFT", &status, FilePlace::kLater, true, "", "yahoo|75|1|yahoo: HTTP 429  too many "},
+      {"IBM", nullptr, FilePlace::kFirst, true, "", "file|0|0|"},
+      {"NOPE", nullptr, FilePlace::kFirst, false, "not in the data folder", "||1|not in the data folder"},
+  };
+  for (const Case& c : cases) {
+    std::string page = SymbolStatusPage(c.symbol, StateOf(c.symbol, c.status, c.file, c.in_file, c.reason));
+    std::string items;
+    const char* separator = "";
+    for (const char* id : {"source", "age", "stale", "error"}) {
+      std::string open = std::string("\n<p id=\"tnv-") + id + "\">";
+      size_t at = page.find(open);
+      ASSERT_NE(at, std::string::npos) << page;
+      at += open.size();
+      size_t end = page.find("</p>\n", at);
+      ASSERT_NE(end, std::string::npos) << page;
+      items += separator + page.substr(at, end - at);
+      separator = "|";
+    }
+    EXPECT_EQ(items, c.items) << c.symbol << ": " << page;
+  }
+}
+
 }  // namespace
 }  // namespace serve

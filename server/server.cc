@@ -154,18 +154,29 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     res.set_header("resp", ScrambledSettingsReply(settings));
     res.set_content("settings\n", kText);
   });
-  http.Get("/reason", [&market](const httplib::Request& req, httplib::Response& res) {
-    QueryString q;
-    std::string error;
-    if (!q.Parse(QueryOf(req.target), &error)) return Refuse(res, 400, error);
-    const std::string* symbol = q.Find("s");
-    if (symbol == nullptr || !IsValidSymbol(*symbol)) {
-      return Refuse(res, 400, "takes s=SYMBOL, a symbol of 1 to 11 characters");
-    }
-    bool in_file = false;
-    market.WithQuotes(false, [&](const MarketData& data) { in_file = data.Find(*symbol) != nullptr; });
-    std::string reason = SymbolReason(*symbol, market.gateway(), market.file(), in_file);
-    res.set_content(ReasonPage(*symbol, reason), kHtml);
+  // /reason and /symbol-status: the page of one symbol, made by page(symbol, in_file, reason).
+  auto symbol_page = [&market, &http](const char* path, auto page) {
+    http.Get(path, [&market, page](const httplib::Request& req, httplib::Response& res) {
+      QueryString q;
+      std::string error;
+      if (!q.Parse(QueryOf(req.target), &error)) return Refuse(res, 400, error);
+      const std::string* symbol = q.Find("s");
+      if (symbol == nullptr || !IsValidSymbol(*symbol)) {
+        return Refuse(res, 400, "takes s=SYMBOL, a symbol of 1 to 11 characters");
+      }
+      bool in_file = false;
+      market.WithQuotes(false, [&](const MarketData& data) { in_file = data.Find(*symbol) != nullptr; });
+      std::string reason = SymbolReason(*symbol, market.gateway(), market.file(), in_file);
+      res.set_content(page(*symbol, in_file, reason), kHtml);
+    });
+  };
+  symbol_page("/reason", [](const std::string& symbol, bool, const std::string& reason) {
+    return ReasonPage(symbol, reason);
+  });
+  symbol_page("/symbol-status", [&market](const std::string& symbol, bool in_file, const std::string& reason) {
+    std::optional<gateway::GatewayStatus> status;
+    if (market.gateway() != nullptr) status = market.gateway()->Status();
+    return SymbolStatusPage(symbol, StateOf(symbol, status ? &*status : nullptr, market.file(), in_file, reason));
   });
   http.Get("/status", [&market](const httplib::Request&, httplib::Response& res) {
     market.WithQuotes(false, [&](const MarketData& data) {

@@ -4,6 +4,7 @@
 //   /settings             settings service       /beta/tnvmgr.aspx vendor pages
 //   /status               the sources' and symbols' state, as JSON
 //   /reason?s=SYMBOL      why a symbol has no quote, as a small page
+//   /symbol-status?s=SYMBOL  its source, age, staleness and last error, as a small page
 // and, with the local switch on, the local quote server protocol on 127.0.0.1:16239.
 #ifndef TNV_SERVER_SERVER_H_
 #define TNV_SERVER_SERVER_H_

@@ -6,7 +6,9 @@ Attribute VB_Name = "Tarnavo3"
 '   =TNVHistory(symbol, start, end)    price history as an array: a header row, then one row
 '                                      a day, newest first, dates as dates
 '   =TNVRefresh()                      refreshes every symbol of the workbook now
-' Every function answers a value or a text that says what went wrong, never an error value.
+' Every function answers a value or a text that says what went wrong, never an error value. A
+' quote cell without a value shows the quote server's reason when it gives one (tnv serve's
+' /reason page: "No quote for "NOPE": not in the data folder"), read once per symbol and refresh.
 '
 ' Quotes are refreshed together: the first quote cell computed refreshes every symbol that the
 ' workbook's TNVQuote formulas name with one call (the DLL fetches them 30 at a time); later
@@ -66,6 +68,12 @@ Private Const DEFAULT_INTERVAL As Double = 60
 Private Const MIN_INTERVAL As Double = 1      ' one full recalculation stays within one refresh
 Private Const ENV_INTERVAL As String = "TARNAVO3_REFRESH_SECONDS"
 Private Const UNREACHABLE As String = "Server unreachable. Check Internet connection."
+' The quote service the DLL asks while no other is stored, and where its address is stored,
+' in the settings store's scrambled form: a start offset k as two hexadecimal digits, then
+' each byte XOR-ed with SCRAMBLE_ALPHABET at (k + i) mod 99, as two hexadecimal digits.
+Private Const BUILT_IN_SERVER As String = "http://127.0.0.1:16240"
+Private Const STORED_QUOTE_URL As String = "0x35f0"
+Private Const SCRAMBLE_ALPHABET As String = "EIG.6|vbuirv#,2Q_@cSHn.eZjbZxEMJm.-ykw8*NSt24soA!/#/D06WYrD}efwh&O3PBE}XV]x;<P,,QCFFbE^R>]|82jK-efd"
 ' The quote fields by function number, from 2 on.
 Private Const FIELD_NAMES As String = "LastPrice Change DayHigh DayLow Open Volume TradeTime " & _
     "TradeDate Ask AvgDailyVolume Bid MarketCap EarningsPerShare Name PriceEarnings PrevClose " & _
@@ -81,6 +89,11 @@ Private Refreshed As Boolean
 Private LastRefresh As Double
 Private Cleaned As Boolean
 Private LastClean As Double
+' The quote server's reasons for the symbols without a quote, keyed by SymbolKey, read once per
+' symbol and refresh (a Collection, held As Object); PagesCleaned: the DLL's page cache was
+' emptied since the refresh.
+Private Reasons As Object
+Private PagesCleaned As Boolean
 
 ' ---- cell functions ----
 
@@ -155,17 +168,100 @@ Private Function Quote(ByVal s As String, ByVal number As Long) As Variant
     NewBuffer buffer
     found = TnvCall(2, s, buffer)
     lastPrice = Shown(BufferText(buffer))
-    If found = 0 Or Len(lastPrice) = 0 Then
-        If LastMessage() = UNREACHABLE Then
-            Quote = UNREACHABLE
-        Else
-            Quote = "No quote for """ & s & """"
-        End If
+    If found <> 0 And Len(lastPrice) > 0 And lastPrice <> "N/A" Then
+        Quote = CellValue(TnvText(number, s))
+        Exit Function
+    End If
+    If lastPrice <> "N/A" And LastMessage() = UNREACHABLE Then
+        Quote = UNREACHABLE
+        Exit Function
+    End If
+    ' The quote server's reason, when it gives one, says more than the reply line.
+    Dim reason As String
+    reason = ServerReason(s)
+    If Len(reason) > 0 Then
+        Quote = "No quote for """ & s & """: " & reason
     ElseIf lastPrice = "N/A" Then
         Quote = "Unknown symbol """ & s & """"
     Else
-        Quote = CellValue(TnvText(number, s))
+        Quote = "No quote for """ & s & """"
     End If
+End Function
+
+' Why the quote server has no quote for the symbol: tnv serve's page /reason?s=SYMBOL at the
+' address of the quote service, read with the page function (1020); "" when it gives none.
+' Read once per symbol and refresh: the first read after a refresh empties the DLL's page cache
+' (kind r), so that no page of an earlier refresh is read again.
+Private Function ServerReason(ByVal s As String) As String
+    If Reasons Is Nothing Then Set Reasons = New Collection
+    Dim kept As Variant
+    On Error Resume Next
+    kept = Reasons.item(SymbolKey(s))
+    If Err.Number = 0 Then
+        On Error GoTo 0
+        ServerReason = kept
+        Exit Function
+    End If
+    On Error GoTo 0
+    If Not PagesCleaned Then
+        TnvText -11, "r"
+        PagesCleaned = True
+    End If
+    Dim buffer() As Byte, search As String, i As Long, text As String
+    NewBuffer buffer
+    ' The search: count 1, the text, a zero byte, and no second search.
+    search = "1id=""tnv-reason"""
+    For i = 1 To Len(search)
+        buffer(i - 1) = Asc(Mid$(search, i, 1))
+    Next
+    TnvCall 1020, QuoteServer() & "/reason?s=" & QueryValue(s), buffer
+    text = Shown(BufferText(buffer))
+    If text = "N/A" Or text = "n/a" Or text = "has a value" Then text = ""
+    Reasons.Add text, SymbolKey(s)
+    ServerReason = text
+End Function
+
+' Scheme, host and port of the stored quote-service URL, or of the built-in service.
+Private Function QuoteServer() As String
+    Dim url As String, start As Long, i As Long
+    url = Unscrambled(TnvText(-9, STORED_QUOTE_URL))
+    start = InStr(url, "://")
+    If start = 0 Then
+        QuoteServer = BUILT_IN_SERVER
+        Exit Function
+    End If
+    For i = start + 3 To Len(url)
+        If InStr("/?", Mid$(url, i, 1)) > 0 Then Exit For
+    Next
+    QuoteServer = Left$(url, i - 1)
+End Function
+
+' A scrambled text's bytes up to the first zero byte; "" for a text that is not one.
+Private Function Unscrambled(ByVal text As String) As String
+    Dim i As Long, k As Long, b As Long
+    If Len(text) < 4 Then Exit Function
+    For i = 1 To Len(text)
+        If InStr("0123456789ABCDEFabcdef", Mid$(text, i, 1)) = 0 Then Exit Function
+    Next
+    k = Val("&H" & Left$(text, 2))
+    For i = 0 To (Len(text) - 2) \ 2 - 1
+        b = Val("&H" & Mid$(text, 3 + 2 * i, 2)) Xor Asc(Mid$(SCRAMBLE_ALPHABET, ((k + i) Mod 99) + 1, 1))
+        If b = 0 Then Exit For
+        Unscrambled = Unscrambled & Chr$(b)
+    Next
+End Function
+
+' A symbol as a query value: letters, digits, . - _ as they are, every other byte as %XX.
+Private Function QueryValue(ByVal s As String) As String
+    Dim i As Long, ch As String
+    For i = 1 To Len(s)
+        ch = Mid$(s, i, 1)
+        If ch Like "[A-Za-z0-9]" Or InStr(".-_", ch) > 0 Then
+            QueryValue = QueryValue & ch
+        Else
+            QueryValue = QueryValue & "%" & Right$("0" & Hex$(Asc(ch)), 2)
+        End If
+    Next
 End Function
 
 Private Function RefreshDue() As Boolean
@@ -190,6 +286,8 @@ Private Function RefreshSymbols(ByVal first As String, symbols As Collection) As
     TnvText 1, list
     LastRefresh = NowSeconds()
     Refreshed = True
+    Set Reasons = Nothing
+    PagesCleaned = False
     RefreshSymbols = Asked.count
 End Function
 

@@ -44,6 +44,8 @@ Public Sub ResetAll()
     Set Asked = Nothing
     Refreshed = False
     Cleaned = False
+    Set Reasons = Nothing
+    PagesCleaned = False
     DoubleReset
 End Sub
 
@@ -88,12 +90,43 @@ Public Function TestQuoteErrors() As String
         Array("MSFT", 2.5, "Unknown field ""2.5"": use a name such as LastPrice, or a number 2 to 42"), _
         Array("MSFT", Empty, "Unknown field """": use a name such as LastPrice, or a number 2 to 42"), _
         Array("MSFT", True, "Unknown field ""TRUE"": use a name such as LastPrice, or a number 2 to 42"), _
-        Array("BAD", "LastPrice", "Unknown symbol ""BAD"""), _
-        Array("NOPE", 2, "No quote for ""NOPE"""), Array("msft", 2, "No quote for ""msft"""))
+        Array("BAD", "LastPrice", "No quote for ""BAD"": unknown to every source (yahoo)"), _
+        Array("NOPE", 2, "No quote for ""NOPE"": yahoo: HTTP 429 (retrying in 14 s)"), _
+        Array("msft", 2, "No quote for ""msft"""))
     For Each c In cases
         Expect "TNVQuote(" & TextOf(c(0)) & ", " & TextOf(c(1)) & ")", TNVQuote(c(0), c(1)), c(2)
     Next
     TestQuoteErrors = Finish()
+End Function
+
+' The quote server's reason for a symbol without a quote: read once per symbol and refresh, at
+' the stored quote service's address or the built-in one.
+Public Function TestReasons() As String
+    Const NOPE_TEXT As String = "No quote for ""NOPE"": yahoo: HTTP 429 (retrying in 14 s)"
+    ResetAll
+    Expect "a quote needs no reason", TNVQuote("MSFT", 2), 412.5
+    Expect "a symbol with escaped characters", TNVQuote("^BAD", 2), "No quote for ""^BAD"": not in the data folder"
+    Expect "its page", DoubleLastPageUrl(), "http://127.0.0.1:16250/reason?s=%5EBAD"
+    Expect "first cell", TNVQuote("NOPE", 2), NOPE_TEXT   ' a new symbol: a refresh first
+    Expect "reason page", DoubleLastPageUrl(), "http://127.0.0.1:16250/reason?s=NOPE"
+    Expect "pages read", DoubleCalls(1020), 2&
+    Expect "page cache emptied after each refresh", DoubleCalls(-11), 2&
+    Expect "another cell of the symbol", TNVQuote("NOPE", "Name"), NOPE_TEXT
+    TNVQuote "^BAD", 7
+    Expect "pages read within the refresh", DoubleCalls(1020), 3&
+    TNVQuote "NOPE", 7
+    TNVQuote "^BAD", 2
+    Expect "pages read again within the refresh", DoubleCalls(1020), 3&
+    Expect "page cache emptied within the refresh", DoubleCalls(-11), 2&
+    DoubleAdvance 60
+    Expect "after the next refresh", TNVQuote("NOPE", 2), NOPE_TEXT
+    Expect "pages read after it", DoubleCalls(1020), 4&
+    Expect "page cache emptied after it", DoubleCalls(-11), 3&
+    ResetAll
+    DoubleStoredUrl = False
+    Expect "built-in address", TNVQuote("BAD", 2), "No quote for ""BAD"": unknown to every source (yahoo)"
+    Expect "its page", DoubleLastPageUrl(), "http://127.0.0.1:16240/reason?s=BAD"
+    TestReasons = Finish()
 End Function
 
 Public Function TestUnreachableAndMissingLibrary() As String

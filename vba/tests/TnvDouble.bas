@@ -15,6 +15,11 @@ Private DoubleOffline As Boolean          ' every fetch fails
 Private DoubleMissing As Boolean          ' the DLL cannot be loaded
 Private DoubleClock As Double
 Private DoubleFault As String             ' what the module did that the DLL would not survive
+Private DoubleStoredUrl As Boolean        ' a quote-service URL is stored (at port 16250)
+Private DoubleLastPage As String          ' the URL of the last function 1020
+' The quote-service URL http://127.0.0.1:16250/q?f=sl1&s= as the settings store keeps it
+' (written by tnv setting set, read back by function -9).
+Private Const DOUBLE_STORED_URL As String = "4B5348245C167E6C7774556B6E7C0E734D02035C79185549157A2F7A5D5A4D501148697276232C32515F406353486E2E655A6A625A78454D4A6D2E2D796B77382A4E53743234736F41212F232F4430365759724"
 
 Private Function TnvCall(ByVal FunctionNumber As Long, ByVal Argument As String, Buffer() As Byte) As Long
     If DoubleMissing Then Err.Raise 53, , "File not found: Tarnavo3.dll"
@@ -42,6 +47,10 @@ Private Function TnvCall(ByVal FunctionNumber As Long, ByVal Argument As String,
             End If
         Case 1022
             answer = DoubleHistoryCell(Argument, Buffer)
+        Case -9
+            If Argument = "0x35f0" And DoubleStoredUrl Then answer = DOUBLE_STORED_URL Else answer = "Err: registry"
+        Case 1020
+            answer = DoublePage(Argument, Buffer)
         Case Else
             answer = "TNVMain:Invalid function number"
     End Select
@@ -159,6 +168,31 @@ Private Function DoubleHistoryCell(ByVal s As String, Buffer() As Byte) As Strin
     End If
 End Function
 
+' Function 1020 on the quote server's /reason page, searched for id="tnv-reason": the server
+' at the stored address (the built-in one when none is stored) gives NOPE a service's error,
+' BAD "unknown to every source (yahoo)", MSFT "has a value" and no paragraph for any other
+' symbol; any other address answers nothing ("n/a"), as a server that cannot be reached.
+Private Function DoublePage(ByVal url As String, Buffer() As Byte) As String
+    Dim server As String, search As String, k As Long
+    DoubleLastPage = url
+    Do While Buffer(k) <> 0
+        search = search & Chr$(Buffer(k))
+        k = k + 1
+    Loop
+    If Buffer(k + 1) <> 0 Then DoubleFault = DoubleFault & "a second search; "
+    server = IIf(DoubleStoredUrl, "http://127.0.0.1:16250", "http://127.0.0.1:16240")
+    DoublePage = "n/a"
+    If DoubleOffline Or Left$(url, Len(server) + 10) <> server & "/reason?s=" Then Exit Function
+    DoublePage = "N/A"
+    If search <> "1id=""tnv-reason""" Then Exit Function
+    Select Case Mid$(url, Len(server) + 11)
+        Case "NOPE": DoublePage = "yahoo: HTTP 429 (retrying in 14 s)"
+        Case "BAD": DoublePage = "unknown to every source (yahoo)"
+        Case "MSFT": DoublePage = "has a value"
+        Case "%5EBAD": DoublePage = "not in the data folder"
+    End Select
+End Function
+
 ' ---- for the tests ----
 
 Public Sub DoubleReset()
@@ -173,6 +207,8 @@ Public Sub DoubleReset()
     DoubleMissing = False
     DoubleClock = 1000
     DoubleFault = ""
+    DoubleStoredUrl = True
+    DoubleLastPage = ""
 End Sub
 
 Public Function DoubleCalls(ByVal FunctionNumber As Long) As Long
@@ -193,6 +229,10 @@ End Function
 
 Public Function DoubleFaults() As String
     DoubleFaults = DoubleFault
+End Function
+
+Public Function DoubleLastPageUrl() As String
+    DoubleLastPageUrl = DoubleLastPage
 End Function
 
 Public Sub DoubleAdvance(ByVal seconds As Double)

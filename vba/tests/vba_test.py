@@ -269,7 +269,7 @@ class Sheets(unittest.TestCase):
         self.assertEqual(cell("E2").getValue(), 406.66)
         self.assertEqual(cell("I1").getString(), "The start date is after the end date")
         self.assertEqual([cell("K%d" % r).getString() for r in range(1, 4)],
-                         ['Unknown symbol "BAD"', "No symbol given",
+                         ['No quote for "BAD": unknown to every source (yahoo)', "No symbol given",
                           'Unknown field "Price": use a name such as LastPrice, or a number 2 to 42'])
         self.assertEqual(cell("K4").getString(), "Microsoft Corp")
         self.assertEqual(cell("K5").getValue(), -1.25)
