@@ -12,7 +12,7 @@ import unohelper
 from com.sun.star.beans import PropertyValue
 from org.tarnavo3.calc import XFunctions
 
-from tarnavo3calc import cellvalues, fields, history, library, quotes, sheetscan
+from tarnavo3calc import cellvalues, fields, history, library, quotes, serverpages, sheetscan
 
 IMPLEMENTATION = "org.tarnavo3.calc.Functions"
 SETTINGS_NODE = "/org.tarnavo3.calc.Settings/Functions"
@@ -40,7 +40,8 @@ class _Process:
             self.library = None
             self.error = "Tarnavo3 library not loaded: %s" % e
             return
-        self.quotes = quotes.QuoteBook(self.library)
+        self.pages = serverpages.ServerPages(self.library)
+        self.quotes = quotes.QuoteBook(self.library, pages=self.pages)
         self.histories = history.HistoryBook(self.library)
 
     def setting(self, name, default):
@@ -122,6 +123,22 @@ def _answers_text_on_failure(method):
     return call
 
 
+def status_value(state, item):
+    """One item of a symbol's state as a cell value (the age in seconds, stale as 1 or 0), or
+    without an item the whole state as one line: "yahoo, 12 s old", "yahoo, 75 s old, stale:
+    yahoo: HTTP 429", "No value: not in the data folder"."""
+    if item == "age":
+        return state["age"] if state["age"] is not None else ""
+    if item == "stale":
+        return 1.0 if state["stale"] else 0.0
+    if item:
+        return state[item]
+    if state["age"] is None:
+        return "No value: %s" % state["error"]
+    line = "%s, %d s old%s" % (state["source"], state["age"], ", stale" if state["stale"] else "")
+    return line + (": " + state["error"] if state["error"] else "")
+
+
 class Functions(unohelper.Base, XFunctions):
     def __init__(self, ctx):
         self.ctx = ctx
@@ -169,6 +186,24 @@ class Functions(unohelper.Base, XFunctions):
         text, error = p.quotes.quote(_document_key(document), symbol, number, p.interval(), p.retry(),
                                      lambda: sheetscan.quote_symbols(document), self._open_documents)
         return error if error else cellvalues.field_value(number, text, _null_date(document))
+
+    @_answers_text_on_failure
+    def tnvStatus(self, symbol, item):
+        symbol = quotes.symbol_text(symbol)
+        problem = quotes.symbol_problem(symbol)
+        if problem:
+            return problem
+        name = "" if _empty(item) else _text(item).strip().lower()
+        if name and name not in serverpages.STATUS_ITEMS:
+            return 'Unknown status item "%s": use source, age, stale or error' % _text(item)
+        p = self._process()
+        if p.error:
+            return p.error
+        try:
+            state = p.pages.status(symbol, p.interval(), p.retry())
+        except serverpages.PageFailure as e:
+            return str(e)
+        return status_value(state, name)
 
     @_answers_text_on_failure
     def tnvHistory(self, document, symbol, start, end):

@@ -6,10 +6,14 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pythonpath"))
-from tarnavo3calc import cellvalues, history, quotes  # noqa: E402
+from tarnavo3calc import cellvalues, history, quotes, serverpages  # noqa: E402
 from tarnavo3calc.library import UNREACHABLE  # noqa: E402
 
 NULL_DATE = datetime.date(1899, 12, 30)
+# http://127.0.0.1:16250/q?f=sl1&s= as the settings store keeps it (tnv setting set, then -9).
+STORED_URL = ("4B5348245C167E6C7774556B6E7C0E734D02035C79185549157A2F7A5D5A4D501148697276232C32515F40"
+              "6353486E2E655A6A625A78454D4A6D2E2D796B77382A4E53743234736F41212F232F4430365759724")
+SERVER = "http://127.0.0.1:16250"
 
 
 class Clock:
@@ -21,16 +25,20 @@ class Clock:
 
 
 class FakeLibrary:
-    """A symbol table that function 1 fills from `prices` (None: the service is down), and a
-    history page per symbol from `pages`."""
+    """A symbol table that function 1 fills from `prices` (None: the service is down), a
+    history page per symbol from `history_pages` and the quote server's pages from `pages`."""
 
     def __init__(self):
         self.prices = {}
-        self.pages = {}
+        self.history_pages = {}
         self.table = {}
         self.message = ""
         self.refreshes = []  # the symbol lists of the calls of function 1
         self.fetches = 0
+        self.stored_url = STORED_URL
+        self.pages = {}  # URL -> {item id: text} of the quote server's pages
+        self.page_reads = []  # (URL, item id) of each call of function 1020
+        self.cleans = 0  # calls of -11 "r"
 
     def call(self, number, argument="", buffer=b""):
         if number == 0:
@@ -53,7 +61,17 @@ class FakeLibrary:
             return self.table[argument], 1
         elif number == 1022:
             self.fetches += 1
-            return self.pages.get(argument, ""), 1
+            return self.history_pages.get(argument, ""), 1
+        elif number == -9:
+            return (self.stored_url if argument == "0x35f0" and self.stored_url else "Err: registry"), 1
+        elif number == -11 and argument == "r":
+            self.cleans += 1
+        elif number == 1020:
+            item = buffer.split(b"\0")[0].decode()[len('1id="tnv-'):-1]
+            self.page_reads.append((argument, item))
+            if self.prices is None:
+                return "n/a", 1
+            return self.pages.get(argument, {}).get(item, "N/A"), 1
         return "", 1
 
     def last_message(self):
@@ -115,6 +133,115 @@ class QuoteBookTest(unittest.TestCase):
         self.library.prices = {}
         self.assertEqual(self.book.refresh("doc", ["MSFT"], 60.0), (1, None))  # N/A is an answer
         self.assertEqual(self.quote("MSFT", ["MSFT"]), (None, 'Unknown symbol "MSFT"'))
+
+
+class ReasonTest(unittest.TestCase):
+    def setUp(self):
+        self.clock = Clock()
+        self.library = FakeLibrary()
+        self.library.prices = {"MSFT": "460.78", "ZZZ": "N/A"}
+        self.library.pages = {
+            SERVER + "/reason?s=NOPE": {"reason": "yahoo: HTTP 429 (retrying in 14 s)"},
+            SERVER + "/reason?s=ZZZ": {"reason": "unknown to every source (yahoo)"},
+            SERVER + "/reason?s=%5EBAD": {"reason": "not in the data folder"},
+            SERVER + "/reason?s=OTHER": {"reason": "has a value"},
+        }
+        self.book = quotes.QuoteBook(self.library, self.clock, serverpages.ServerPages(self.library, self.clock))
+
+    def quote(self, symbol, number=2):
+        return self.book.quote("doc", symbol, number, 60.0, 5.0, lambda: ["MSFT", "NOPE", "ZZZ", "^BAD", "OTHER", "GONE"])
+
+    def test_a_cell_without_a_value_shows_the_servers_reason(self):
+        cases = [
+            ("NOPE", 'No quote for "NOPE": yahoo: HTTP 429 (retrying in 14 s)'),
+            ("ZZZ", 'No quote for "ZZZ": unknown to every source (yahoo)'),  # N/A in the reply
+            ("^BAD", 'No quote for "^BAD": not in the data folder'),
+            ("OTHER", 'Unknown symbol "OTHER"'),  # the server says it has a value: no reason
+            ("GONE", 'Unknown symbol "GONE"'),  # a page without the paragraph: another server
+        ]
+        for symbol, text in cases:
+            with self.subTest(symbol=symbol):
+                self.assertEqual(self.quote(symbol), (None, text))
+        self.assertEqual(self.quote("MSFT"), ("460.78", None))
+        self.library.pages[SERVER + "/reason?s=GONE"] = {"reason": "not in the data folder"}
+        self.library.stored_url = ""  # none stored: the library asks its built-in service
+        self.library.pages["http://127.0.0.1:16240/reason?s=GONE"] = {"reason": "offline, and not in the cache"}
+        self.clock.now += 60
+        self.assertEqual(self.quote("GONE"), (None, 'No quote for "GONE": offline, and not in the cache'))
+
+    def test_one_read_per_symbol_and_refresh(self):
+        for _ in range(3):
+            for number in (2, 15, 7):
+                self.quote("NOPE", number)
+        self.quote("ZZZ")
+        self.assertEqual([url for url, _ in self.library.page_reads],
+                         [SERVER + "/reason?s=NOPE", SERVER + "/reason?s=ZZZ"])
+        self.assertEqual(self.library.cleans, 1)
+        self.clock.now += 60  # the next refresh: read again, from an emptied page cache
+        self.quote("NOPE")
+        self.assertEqual(len(self.library.page_reads), 3)
+        self.assertEqual(self.library.cleans, 2)
+        self.assertEqual(len(self.library.refreshes), 2)
+
+    def test_a_failed_refresh_shows_the_failure_and_reads_no_page(self):
+        self.library.prices = None
+        self.assertEqual(self.quote("NOPE"), (None, UNREACHABLE))
+        self.assertEqual(self.library.page_reads, [])
+
+
+class StatusTest(unittest.TestCase):
+    PAGE = SERVER + "/symbol-status?s="
+
+    def setUp(self):
+        self.clock = Clock()
+        self.library = FakeLibrary()
+        self.library.prices = {}
+        self.library.pages = {
+            self.PAGE + "MSFT": {"source": "yahoo", "age": "12", "stale": "0", "error": ""},
+            self.PAGE + "IBM": {"source": "yahoo", "age": "75", "stale": "1", "error": "yahoo: HTTP 429"},
+            self.PAGE + "NOPE": {"source": "", "age": "", "stale": "1", "error": "not in the data folder"},
+        }
+        self.pages = serverpages.ServerPages(self.library, self.clock)
+
+    def status(self, symbol):
+        return self.pages.status(symbol, 60.0, 5.0)
+
+    def test_the_items_of_the_page(self):
+        self.assertEqual(self.status("MSFT"), {"source": "yahoo", "age": 12.0, "stale": False, "error": ""})
+        self.assertEqual(self.status("IBM"), {"source": "yahoo", "age": 75.0, "stale": True, "error": "yahoo: HTTP 429"})
+        self.assertEqual(self.status("NOPE"), {"source": "", "age": None, "stale": True, "error": "not in the data folder"})
+        with self.assertRaises(serverpages.PageFailure) as raised:
+            self.status("OTHER")  # a page without the items: not tnv serve
+        self.assertEqual(str(raised.exception), "The quote server at %s gives no symbol status" % SERVER)
+
+    def test_read_once_per_interval_the_age_counted_on(self):
+        self.status("MSFT")
+        self.clock.now += 30
+        self.assertEqual(self.status("MSFT")["age"], 42.0)
+        self.assertEqual(len(self.library.page_reads), 4)  # one per item, the first fetches the page
+        self.clock.now += 30
+        self.assertEqual(self.status("MSFT")["age"], 12.0)
+        self.assertEqual((len(self.library.page_reads), self.library.cleans), (8, 2))
+
+    def test_an_unreachable_server_is_asked_again_after_the_back_off(self):
+        prices = self.library.prices
+        self.library.prices = None
+        self.assertRaises(serverpages.PageFailure, self.status, "MSFT")
+        self.library.prices = prices
+        self.clock.now += 4
+        self.assertRaises(serverpages.PageFailure, self.status, "MSFT")
+        self.clock.now += 1
+        self.assertEqual(self.status("MSFT")["source"], "yahoo")
+
+
+class ScrambleTest(unittest.TestCase):
+    def test_the_stored_quote_url_gives_the_server(self):
+        cases = [(STORED_URL, SERVER), ("Err: registry", "http://127.0.0.1:16240"), ("", "http://127.0.0.1:16240"),
+                 ("ZZ12", "http://127.0.0.1:16240")]
+        for stored, server in cases:
+            with self.subTest(stored=stored):
+                self.assertEqual(serverpages.server_address(stored), server)
+        self.assertEqual(serverpages.unscramble(STORED_URL), SERVER + "/q?f=sl1&s=")
 
 
 class HistoryBookTest(unittest.TestCase):

@@ -15,13 +15,24 @@ class LibraryError(Exception):
     """The library file could not be found or loaded."""
 
 
-def bundled_library(folder):
+# The library file of each platform and office width (bits of a pointer), in the extension's
+# lib folder, and the name of its entry point: the 32-bit DLL exports the stdcall-decorated name.
+LIBRARY_FILES = {
+    ("linux", 64): ("libtarnavo3.so", "TNVMain"),
+    ("win32", 32): ("Tarnavo3.dll", "_TNVMain@12"),
+    ("win32", 64): ("Tarnavo3_x64.dll", "TNVMain"),
+}
+
+
+def office_platform():
+    """This office's platform and width, from its own Python."""
+    return ("win32" if sys.platform == "win32" else "linux"), struct.calcsize("P") * 8
+
+
+def bundled_library(folder, platform=None):
     """The library file that the extension carries for this platform and office width."""
-    if sys.platform == "win32":
-        # 32-bit office loads the 32-bit DLL, 64-bit office the x64 one.
-        name = "Tarnavo3_x64.dll" if struct.calcsize("P") == 8 else "Tarnavo3.dll"
-    else:
-        name = "libtarnavo3.so"
+    system, width = platform or office_platform()
+    name = LIBRARY_FILES.get((system, width), ("libtarnavo3.so", ""))[0]
     return os.path.join(folder, name)
 
 
@@ -31,21 +42,23 @@ def choose_library_path(setting, folder):
 
 
 class Library:
-    """One loaded library file. Calls never overlap: the library expects one call at a time."""
+    """One loaded library file. Calls never overlap: the library expects one call at a time.
+    platform and loaders stand in for the office's own (office_platform(), ctypes) in tests."""
 
-    def __init__(self, path):
+    def __init__(self, path, platform=None, loaders=ctypes):
         self.path = path
+        system, width = platform or office_platform()
         try:
-            if sys.platform == "win32":
-                wide = struct.calcsize("P") == 8
-                handle = ctypes.WinDLL(path)
-                entry = handle.TNVMain if wide else getattr(handle, "_TNVMain@12")
+            if system == "win32":
+                # stdcall on 32-bit Windows; on 64-bit there is one calling convention.
+                handle = loaders.WinDLL(path)
+                entry = getattr(handle, LIBRARY_FILES[("win32", width)][1])
                 self.encoding = "mbcs"
             else:
-                handle = ctypes.CDLL(path)
+                handle = loaders.CDLL(path)
                 entry = handle.TNVMain
                 self.encoding = "utf-8"
-        except (OSError, AttributeError) as e:
+        except (OSError, AttributeError, KeyError) as e:
             raise LibraryError("%s: %s" % (path, e)) from None
         entry.argtypes = (ctypes.c_int32, ctypes.c_char_p, ctypes.c_char_p)
         entry.restype = ctypes.c_int32

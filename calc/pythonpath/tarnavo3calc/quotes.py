@@ -46,9 +46,10 @@ class QuoteBook:
     a refresh drops it when no cell asked for it since the refresh before. A refresh that fails is remembered as one: it is tried again after
     the back-off, not at every cell."""
 
-    def __init__(self, library, clock=time.monotonic):
+    def __init__(self, library, clock=time.monotonic, pages=None):
         self.library = library
         self.clock = clock
+        self.pages = pages  # the quote server's pages (ServerPages), read again after a refresh
         self.scanned = {}   # document -> symbols its formulas named at its last refresh
         self.met = {}       # document -> {symbol the formulas do not name: when last asked}
         self.sent = set()   # the symbols of the last refresh: the table holds them
@@ -95,6 +96,8 @@ class QuoteBook:
             self.failure = None
         self.sent = set(wanted)
         self.last_refresh = self.clock()
+        if self.pages is not None:
+            self.pages.forget()
         return len(wanted), self.failure
 
     def _scan(self, sheet_symbols):
@@ -113,7 +116,8 @@ class QuoteBook:
         return cellvalues.shown(self.library.call(2, symbol)[0])
 
     def quote(self, document, symbol, number, interval, retry, sheet_symbols, open_documents=None):
-        """The text of field `number` of `symbol`, or (None, error text).
+        """The text of field `number` of `symbol`, or (None, error text): for a symbol
+        without a quote, the quote server's reason when it gives one.
 
         A symbol not in the table, or a table older than the interval (the back-off after a
         failure), refreshes first; `sheet_symbols()` names every symbol the document's
@@ -125,12 +129,15 @@ class QuoteBook:
             self.met.setdefault(document, {})[symbol] = self.clock()
         last, found = self.library.call(2, symbol)
         last = cellvalues.shown(last)
-        if not found or not last:
-            if self.failure:
-                return None, self.failure
-            if self.library.last_message() == UNREACHABLE:
-                return None, UNREACHABLE
-            return None, 'No quote for "%s"' % symbol
-        if last == "N/A":
-            return None, 'Unknown symbol "%s"' % symbol
+        if not found or not last or last == "N/A":
+            if last != "N/A":  # nothing answered for it
+                if self.failure:
+                    return None, self.failure
+                if self.library.last_message() == UNREACHABLE:
+                    return None, UNREACHABLE
+            # The quote server's reason, when it gives one, says more than the reply line.
+            reason = self.pages.reason(symbol, interval, retry) if self.pages is not None else None
+            if reason:
+                return None, 'No quote for "%s": %s' % (symbol, reason)
+            return None, ('Unknown symbol "%s"' if last == "N/A" else 'No quote for "%s"') % symbol
         return self.library.call(number, symbol)[0], None
