@@ -214,13 +214,14 @@ class StatusTest(unittest.TestCase):
             self.status("OTHER")  # a page without the items: not tnv serve
         self.assertEqual(str(raised.exception), "The quote server at %s gives no symbol status" % SERVER)
 
-    def test_read_once_per_interval_the_age_counted_on(self):
+    def test_read_once_per_interval(self):
         self.status("MSFT")
-        self.clock.now += 30
-        self.assertEqual(self.status("MSFT")["age"], 42.0)
-        self.assertEqual(len(self.library.page_reads), 4)  # one per item, the first fetches the page
-        self.clock.now += 30
+        self.clock.now += 59
+        self.library.pages[self.PAGE + "MSFT"]["age"] = "71"
         self.assertEqual(self.status("MSFT")["age"], 12.0)
+        self.assertEqual(len(self.library.page_reads), 4)  # one per item, the first fetches the page
+        self.clock.now += 1
+        self.assertEqual(self.status("MSFT")["age"], 71.0)
         self.assertEqual((len(self.library.page_reads), self.library.cleans), (8, 2))
 
     def test_an_unreachable_server_is_asked_again_after_the_back_off(self):

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 import uno
 
@@ -238,12 +239,16 @@ class BatchTest(CalcTest):
             if symbol in quoted:
                 self.assertEqual(result(self.cell("B%d" % r)), float(quoted[symbol]), symbol)
             else:
-                self.assertEqual(result(self.cell("C%d" % r)), 'Unknown symbol "%s"' % symbol)
+                self.assertEqual(result(self.cell("C%d" % r)), 'No quote for "%s": not in the data folder' % symbol)
+        # The reasons: one page per symbol without a quote, whatever the number of its cells.
+        self.assertEqual(sorted(proxy.since(mark, "/reason")),
+                         sorted("s=" + s for s in symbols if s not in quoted))
 
         # Within the interval a recalculation costs nothing; TNVREFRESH() refreshes at once.
         mark = proxy.mark()
         self.doc.calculateAll()
         self.assertEqual(proxy.since(mark, "/q"), [])
+        self.assertEqual(proxy.since(mark, "/reason"), [])
         self.assertRegex(self.formula("E1", "=TNVREFRESH()"), r"^Refreshed 100 symbols at \d\d:\d\d:\d\d$")
         self.assertEqual(len(proxy.since(mark, "/q")), 4)
 
@@ -263,7 +268,7 @@ class BatchTest(CalcTest):
 class ErrorTest(CalcTest):
     def test_cells_show_what_went_wrong(self):
         cases = [
-            ('=TNVQUOTE("NOSUCH";"LastPrice")', 'Unknown symbol "NOSUCH"'),
+            ('=TNVQUOTE("NOSUCH";"LastPrice")', 'No quote for "NOSUCH": not in the data folder'),
             ('=TNVQUOTE("MSFT";"Price")', 'Unknown field "Price": use a name such as LastPrice, or a number 2 to 42'),
             ('=TNVQUOTE("MSFT";43)', 'Unknown field "43": use a name such as LastPrice, or a number 2 to 42'),
             ('=TNVQUOTE("";"LastPrice")', "No symbol given"),
@@ -283,6 +288,63 @@ class ErrorTest(CalcTest):
                 self.assertEqual(self.formula("A1", formula), expected)
 
 
+class StatusTest(CalcTest):
+    def test_status_cells_read_the_servers_symbol_status(self):
+        cases = [
+            ('=TNVSTATUS("MSFT")', "file, 0 s old"),
+            ('=TNVSTATUS("MSFT";"source")', "file"),
+            ('=TNVSTATUS("MSFT";"Age")', 0.0),
+            ('=TNVSTATUS("MSFT";"stale")', 0.0),
+            ('=TNVSTATUS("MSFT";"error")', ""),
+            ('=TNVSTATUS("NOSUCH")', "No value: not in the data folder"),
+            ('=TNVSTATUS("NOSUCH";"source")', ""),
+            ('=TNVSTATUS("NOSUCH";"age")', ""),
+            ('=TNVSTATUS("NOSUCH";"STALE")', 1.0),
+            ('=TNVSTATUS("NOSUCH";"error")', "not in the data folder"),
+            ('=TNVSTATUS("MSFT";"price")', 'Unknown status item "price": use source, age, stale or error'),
+            ('=TNVSTATUS("")', "No symbol given"),
+            ('=TNVSTATUS("MSFT,IBM")', NOT_A_SYMBOL % "MSFT,IBM"),
+        ]
+        mark = proxy.mark()
+        cells = ["A%d" % r for r in range(1, len(cases) + 1)]
+        for cell, (formula, expected) in zip(cells, cases):
+            with self.subTest(formula=formula):
+                self.assertEqual(self.formula(cell, formula), expected)
+        # One page per symbol; a recalculation within the interval reads none again.
+        self.doc.calculateAll()
+        self.assertEqual([result(self.cell(c)) for c in cells], [expected for _, expected in cases])
+        self.assertEqual(sorted(proxy.since(mark, "/symbol-status")),
+                         ["s=MSFT", "s=NOSUCH"])
+
+
+class PackageTest(unittest.TestCase):
+    def test_windows_dlls_travel_with_their_platforms(self):
+        folders = {}
+        for width, name in (("win32", "Tarnavo3.dll"), ("win64", "Tarnavo3_x64.dll")):
+            folders[width] = os.path.join(work, "package", width)
+            os.makedirs(folders[width], exist_ok=True)
+            with open(os.path.join(folders[width], name), "wb") as f:
+                f.write(b"MZ " + name.encode())
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-extension.sh")
+        for options, libraries, platforms in (
+                ([], ["libtarnavo3.so"], "linux_x86_64"),
+                (["--win32", folders["win32"], "--win64", folders["win64"]],
+                 ["Tarnavo3.dll", "Tarnavo3_x64.dll", "libtarnavo3.so"],
+                 "linux_x86_64,windows_x86,windows_x86_64")):
+            with self.subTest(options=options):
+                oxt = os.path.join(work, "package", "tarnavo3-calc.oxt")
+                subprocess.run(["bash", script, "--library", LIBRARY, "--output", oxt] + options, check=True,
+                               stdout=subprocess.DEVNULL)
+                with zipfile.ZipFile(oxt) as z:
+                    self.assertEqual(sorted(n[4:] for n in z.namelist() if n.startswith("lib/")), libraries)
+                    description = z.read("description.xml").decode()
+                self.assertIn('<platform value="%s"/>' % platforms, description)
+        missing = subprocess.run(["bash", script, "--library", LIBRARY, "--output", oxt, "--win32", work],
+                                 capture_output=True, text=True)
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn("missing %s/Tarnavo3.dll" % work, missing.stderr)
+
+
 class UnreachableTest(CalcTest):
     def setUp(self):
         # A settings store that points the library at a port where nothing listens.
@@ -298,7 +360,7 @@ class UnreachableTest(CalcTest):
     def test_cells_say_the_service_is_unreachable(self):
         self.cell("B1").setFormula('=TNVQUOTE("IBM";"LastPrice")')  # something for TNVREFRESH()
         for formula in ('=TNVQUOTE("MSFT";"LastPrice")', '=TNVHISTORY("MSFT";"2026-12-01";"2026-12-11")',
-                        "=TNVREFRESH()", "=TNV(0)"):
+                        '=TNVSTATUS("MSFT")', "=TNVREFRESH()", "=TNV(0)"):
             with self.subTest(formula=formula):
                 self.assertEqual(self.formula("A1", formula), UNREACHABLE)
 
@@ -316,7 +378,7 @@ class ExampleSheetTest(CalcTest):
         for r, expected in enumerate(table[1:], start=5):
             self.assertEqual([result(self.cell("%s%d" % (column_name(c), r))) for c in range(1, 10)],
                              [as_cell(v, name) for v, name in zip(expected[1:], header[1:])])
-        self.assertEqual(result(self.cell("B14")), 'Unknown symbol "NOPE"')
+        self.assertEqual(result(self.cell("B14")), 'No quote for "NOPE": not in the data folder')
         self.assertEqual(result(self.cell("A18")), calc_day(tnv_csv("history", "MSFT", "2026-11-30", "2026-12-11")[1][0]))
 
 

@@ -110,15 +110,15 @@ class ServerPages:
         return outcome["reason"]
 
     def status(self, symbol, interval, retry):
-        """The symbol's state as the quote server tells it: {"source": text, "age": seconds or
-        None, "stale": bool, "error": text}, the age counted on to now. Raises PageFailure."""
-        when, outcome = self._read("symbol-status", symbol, STATUS_ITEMS, interval, retry)
+        """The symbol's state as the quote server told it at the last read: {"source": text,
+        "age": seconds or None, "stale": bool, "error": text}. Raises PageFailure."""
+        _, outcome = self._read("symbol-status", symbol, STATUS_ITEMS, interval, retry)
         if isinstance(outcome, PageFailure):
             raise outcome
         age = outcome["age"]
         return {
             "source": outcome["source"],
-            "age": float(int(age) + int(self.clock() - when)) if age.isdigit() else None,
+            "age": float(age) if age.isdigit() else None,
             "stale": outcome["stale"] != "0",
             "error": outcome["error"],
         }
