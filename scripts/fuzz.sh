@@ -45,8 +45,6 @@ for name in "${names[@]}"; do
   log="$build/fuzz/$name.log"
   command=("$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1
            -max_len="$(max_len "$name")" -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name")
-  # TNVMain tries the library's services: it runs where no address answers.
-  if [ "$name" = tnv_main ]; then command=(unshare -n "${command[@]}"); fi
   echo "== $name: ${seconds}s"
   status=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "${command[@]}" > "$log" 2>&1 || status=$?
