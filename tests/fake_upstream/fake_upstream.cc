@@ -260,6 +260,7 @@ bool FakeUpstream::Answer(const Staged& staged, const std::string& normal_body,
       return true;  // the caller sets Location
     case Fault::kServerError:
       res.status = 503;
+      if (staged.retry_after_s >= 0) res.set_header("Retry-After", std::to_string(staged.retry_after_s));
       res.set_content("Service Unavailable\n", "text/plain");
       return true;
     case Fault::kStall: {
@@ -345,7 +346,7 @@ void FakeUpstream::Yahoo(const httplib::Request& req, httplib::Response& res) {
   Staged staged = FaultFor("yahoo", symbol);
   double factor = 1.0;
   Fault drawn = DrawChaos(&factor);
-  if (staged.fault == Fault::kNone) staged.fault = drawn;
+  if (staged.fault == Fault::kNone && drawn != Fault::kNone) staged = Staged{drawn, 1};
   Delay();
   bool history = req.has_param("period1");
   std::string body;

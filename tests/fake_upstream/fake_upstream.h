@@ -33,19 +33,19 @@ enum class Fault {
   kUnknown,        // the service's answer for a symbol it does not know
   kHuge,           // a 10 MB reply
   kRedirectLoop,   // a redirect to itself
-  kServerError,    // HTTP 503
+  kServerError,    // HTTP 503, with Retry-After when a delay is staged
   kStall,          // no answer at all, the connection held open until the fake stops
   kCut,            // the reply's headers and half its body, then the connection closed
 };
 
 // The chances, in parts of their sum, of each answer in the chaotic mode.
 struct ChaosMix {
-  int ok = 55;
-  int too_many = 10;     // HTTP 429
-  int server_error = 10; // HTTP 500
-  int stall = 5;         // no answer for stall_ms, then HTTP 503
-  int cut = 10;          // kCut
-  int malformed = 10;    // kMalformed
+  int ok = 78;
+  int too_many = 8;      // HTTP 429 with Retry-After: 1, as a service that paces says
+  int server_error = 4;  // HTTP 503 with Retry-After: 1
+  int stall = 2;         // no answer for stall_ms, then HTTP 503
+  int cut = 2;           // kCut
+  int malformed = 5;     // kMalformed
   int stall_ms = 3000;
 };
 

@@ -1,7 +1,7 @@
 // tnv serve as a gateway under load and faults: CLIENTS clients ask, one request after another,
 // for random batches of SYMBOLS symbols, for SECONDS seconds, through one tnv serve whose only
 // source is the stand-in for Yahoo's chart service on loopback in its chaotic mode (HTTP 429
-// and 500, stalls longer than the answer bound, cut and malformed replies, at random from
+// and 503, stalls longer than the answer bound, cut and malformed replies, at random from
 // SEED). Then the server is killed (SIGKILL) and started again offline.
 //
 // It fails when an answer takes longer than the answer bound and SLACK_MS, when a request gets
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
   const std::string within = std::to_string(o.answer_within_ms) + "ms";
   const std::vector<std::string> common = {"--port", "0", "--source", "yahoo", "--upstream",
                                            "yahoo=" + upstream.Url("yahoo"), "--answer-within",
-                                           within};
+                                           within, "--quote-ttl", "3s"};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--rate", "yahoo=100000/min"});
   auto server = std::make_unique<Server>();
