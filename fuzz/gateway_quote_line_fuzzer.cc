@@ -103,11 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> tags = {tnv::kSymbolTag};
   std::string tag_list = tnv::kSymbolTag;
   std::set<uint32_t> filled;
+  std::set<char> letters;
   const int count = in.ConsumeIntegralInRange<int>(0, 40);
   for (int i = 0; i < count; ++i) {
     const tnv::QuoteTag& row =
         tnv::kQuoteTags[in.ConsumeIntegralInRange<int32_t>(0, tnv::kQuoteTagCount - 1)];
+    // The library finds a one-letter tag at the first column whose tag starts with its letter
+    // (the service's own rule): such a tag comes before the longer ones of its letter.
+    if (strlen(row.tag) == 1 && letters.count(row.tag[0]) != 0) continue;
     if (!filled.insert(row.field.offset).second) continue;
+    letters.insert(row.tag[0]);
     if (tag_list.size() + strlen(row.tag) >= tnv::kTagListSize) break;
     tags.push_back(row.tag);
     tag_list += row.tag;
