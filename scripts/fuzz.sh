@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz/, in the sanitizer tree of scripts/test.sh, or the tree
-# TNV_FUZZ_BUILD names) and runs them, one at a time, each for SECONDS (default 20), starting from the seeds in fuzz/corpus/NAME.
+# TNV_FUZZ_BUILD names) and runs them, one at a time, each for SECONDS (default 20), starting from the corpus in fuzz/corpus/NAME.
 #   scripts/fuzz.sh                 every harness
 #   scripts/fuzz.sh NAME [SECONDS]  one harness (NAME as in fuzz/NAME_fuzzer.cc; "" for all)
-# New inputs collect in the build tree, never in the seeds; a crash leaves its input in
+# New inputs collect in the build tree, never in fuzz/corpus; a crash leaves its input in
 # BUILD/fuzz/artifacts/NAME/ (until that harness runs again) and fails the run. Ends with a table: harness, executions,
 # executions per second, coverage (edges), crashes.
 set -euo pipefail
