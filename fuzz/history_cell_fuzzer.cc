@@ -2,6 +2,7 @@
 // range, a NUL, the row and column bytes), the symbol, a stored service address, then the CSV
 // text the service sends. The cell is a text of at most 19 characters in the call's buffer,
 // and a table served again from its cache file gives the same cell.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,7 +27,10 @@ tnv::CFetcher* g_fetcher;
 tnv::CTempCache* g_temp_cache;
 
 std::string Cell(const std::vector<char>& request, const std::string& symbol) {
-  std::vector<char> scratch(tnv::kScratchSize);
+  // One block for the whole run, zeroed for each cell: a fresh block of this size is mapped
+  // anew each time.
+  static std::vector<char> scratch(tnv::kScratchSize);
+  std::fill(scratch.begin(), scratch.end(), '\0');
   std::vector<char> call_buffer(tnv::kCallBufferSize);
   const char* cell = tnv::HistoricalPrice(g_env, *g_settings, *g_fetcher, *g_temp_cache,
                                           symbol.c_str(), request.data(), scratch.data(),

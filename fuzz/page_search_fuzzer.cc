@@ -1,6 +1,7 @@
 // The page search (function 1020): the caller's 252-byte buffer with the search
 // specification, then the page. The value is a text of the page up to its next tag, or one of
 // the two fixed answers, and a page served again from its cache file gives the same value.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ tnv::CTempCache* g_temp_cache;
 
 // The value, checked against the page it came from.
 std::string Search(const std::vector<char>& spec) {
-  std::vector<char> scratch(kScratchSize);
+  // One block for the whole run, zeroed for each search: a fresh block of this size is mapped
+  // anew, and its page faults took half of a run.
+  static std::vector<char> scratch(kScratchSize);
+  std::fill(scratch.begin(), scratch.end(), '\0');
   const char* value = tnv::PageValue(g_env, *g_fetcher, *g_temp_cache, kUrl, spec.data(),
                                      scratch.data());
   if (strcmp(value, "n/a") == 0 || strcmp(value, "N/A") == 0) return value;

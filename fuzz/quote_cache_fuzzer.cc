@@ -18,30 +18,20 @@ tnv::CSymbolTable* g_table;
 
 constexpr size_t kRecordSize = sizeof(tnv::QuoteRecord);
 
-// Writes `zeros` zero bytes, then bytes.
+// Makes the file `zeros` zero bytes, then bytes (in the memory the file held before).
 void WriteImage(const char* name, size_t zeros, const std::string& bytes) {
-  std::unique_ptr<tnv::File> file = g_env->OpenFile(name, tnv::kCreate | tnv::kTruncate);
-  FUZZ_CHECK(file != nullptr);
-  static const char kZeros[kRecordSize] = {};
-  for (size_t done = 0; done < zeros; done += kRecordSize) {
-    FUZZ_CHECK(file->Write(kZeros, kRecordSize) == static_cast<int32_t>(kRecordSize));
-  }
-  FUZZ_CHECK(file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-             static_cast<int32_t>(bytes.size()));
+  std::shared_ptr<std::string>& content = g_env->files.files[name];
+  if (content == nullptr) content = std::make_shared<std::string>();
+  content->assign(zeros, '\0');
+  content->append(bytes);
 }
 
 // True when the file holds exactly the size bytes at expected.
 bool FileHolds(const char* name, const unsigned char* expected, size_t size) {
-  std::unique_ptr<tnv::File> file = g_env->OpenFile(name, tnv::kOpenExisting);
-  FUZZ_CHECK(file != nullptr);
-  static char piece[65536];
-  size_t at = 0;
-  int32_t n;
-  while ((n = file->Read(piece, sizeof(piece))) > 0) {
-    if (at + static_cast<size_t>(n) > size || memcmp(piece, expected + at, n) != 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return at == size;
+  auto it = g_env->files.files.find(name);
+  FUZZ_CHECK(it != g_env->files.files.end());
+  const std::string& content = *it->second;
+  return content.size() == size && memcmp(content.data(), expected, size) == 0;
 }
 
 // The first slot from 0 whose symbol field holds exactly key and its terminator.

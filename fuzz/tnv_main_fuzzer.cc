@@ -1,19 +1,19 @@
 // TNVMain as macro code calls it, one call after another: each call is a function number, an
-// argument (its parts apart by NULs) and the caller's 252-byte buffer. Nothing may reach the
-// network: the harness refuses to run where the library's services are reachable, and is run
-// in a network namespace of its own (scripts/fuzz.sh). The answer is always a text of at most
-// 250 characters with positions 250 and 251 zero, and the return value 0 or 1.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// argument (its parts apart by NULs), the caller's 252-byte buffer and what the web answers
+// while the call runs. The library runs on the in-memory test platform (tests/env) with
+// globals of its own for each input: files and settings live in memory and every HTTP request
+// of a call gets that call's scripted reply, so nothing reaches the disk or the network, and an
+// input replays alike (the fresh globals cost about a third of a run). The answer is always a
+// text of at most 250 characters with positions 250 and 251 zero, and the return value 0 or 1.
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "api/globals.h"
 #include "api/tnv_main.h"
+#include "feeds/local_feed.h"
+#include "feeds/quote_feed.h"
 #include "fuzz_env.h"
 
 namespace {
@@ -27,31 +27,32 @@ constexpr size_t kNumberCount = sizeof(kNumbers) / sizeof(kNumbers[0]);
 constexpr size_t kBufferSize = 252;
 constexpr int kMaxCalls = 8;
 
-bool Reachable(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  close(fd);
-  return connected;
+// What the web answers every request of one call: the flags byte chooses no session, no
+// response, the status, small pieces and a read that fails at the end; then two length bytes
+// and the body.
+void ScriptReply(tnv::fuzz::Input& input, uint8_t flags, tnv::Script* script) {
+  static const uint32_t kStatus[] = {200, 200, 404, 500};
+  script->session = (flags & 0x02) == 0;
+  script->response = (flags & 0x04) == 0;
+  script->status = kStatus[(flags >> 3) & 3];
+  script->piece = (flags & 0x20) ? 7 : 1u << 30;
+  script->fail_at_end = (flags & 0x40) != 0;
+  const size_t length = static_cast<size_t>(input.Byte()) << 8 | input.Byte();
+  script->body.clear();
+  for (size_t i = 0; i < length && !input.Empty(); ++i) {
+    script->body += static_cast<char>(input.Byte());
+  }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (Reachable(16239) || Reachable(16240)) {
-    fprintf(stderr, "tnv_main fuzzer: a service answers on 127.0.0.1; run it with unshare -n\n");
-    abort();
-  }
-  tnv::fuzz::UsePrivateFolder();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tnv::fuzz::Input input(data, size);
+  tnv::fuzz::FuzzEnv env;
+  std::unique_ptr<tnv::Globals> globals(new tnv::Globals(&env));
+  // What the feeds keep for the whole process, as a library just loaded has it.
+  tnv::ResetLocalVersionForTesting();
+  tnv::ResetQuoteSourceUrlForTesting();
   for (int call = 0; call < kMaxCalls && !input.Empty(); ++call) {
     const uint8_t selector = input.Byte();
     int32_t number;
@@ -63,14 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       number = kNumbers[selector % kNumberCount];
     }
     const uint8_t flags = input.Byte();
-    std::string argument = input.Line();
-    std::string buffer_bytes = input.Line();
-    // The output file of function -10 stays in the harness's folder.
-    if (number == -10) {
-      for (char& c : argument) {
-        if (c == '/' || c == '\\') c = '_';
-      }
-    }
+    const std::string argument = input.Line();
+    const std::string buffer_bytes = input.Line();
+    ScriptReply(input, flags, &env.script);
     // The argument is a heap block of exactly the caller's bytes, so that a read past them is
     // caught: its parts and the NUL of the last one. Function -10 reads a name part after the
     // URL; a caller without one ends the URL with two NULs.
@@ -84,11 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> buffer(kBufferSize, '\0');
     memcpy(buffer.data(), buffer_bytes.data(), std::min(buffer_bytes.size(), kBufferSize));
 
-    const int32_t result = TNVMain(number, (flags & 1) ? nullptr : arg.get(), buffer.data());
+    const int32_t result =
+        tnv::CallTNVMain(*globals, number, (flags & 1) ? nullptr : arg.get(), buffer.data());
     FUZZ_CHECK(result == 0 || result == 1);
     FUZZ_CHECK(buffer[250] == '\0' && buffer[251] == '\0');
   }
-  // The log and the caches of the calls do not pile up over millions of runs.
-  unlink("Tarnavo.log");
   return 0;
 }

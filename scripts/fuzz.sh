@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz/, in the sanitizer tree of scripts/test.sh, or the tree
-# TNV_FUZZ_BUILD names) and runs them, one at a time, each for SECONDS (default 20), starting from the seeds in fuzz/corpus/NAME.
+# TNV_FUZZ_BUILD names) and runs them, one at a time, each for SECONDS (default 20), starting from the corpus in fuzz/corpus/NAME.
 #   scripts/fuzz.sh                 every harness
 #   scripts/fuzz.sh NAME [SECONDS]  one harness (NAME as in fuzz/NAME_fuzzer.cc; "" for all)
-# New inputs collect in the build tree, never in the seeds; a crash leaves its input in
+# New inputs collect in the build tree, never in fuzz/corpus; a crash leaves its input in
 # BUILD/fuzz/artifacts/NAME/ (until that harness runs again) and fails the run. Ends with a table: harness, executions,
 # executions per second, coverage (edges), crashes.
 set -euo pipefail
@@ -45,8 +45,6 @@ for name in "${names[@]}"; do
   log="$build/fuzz/$name.log"
   command=("$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1
            -max_len="$(max_len "$name")" -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name")
-  # TNVMain tries the library's services: it runs where no address answers.
-  if [ "$name" = tnv_main ]; then command=(unshare -n "${command[@]}"); fi
   echo "== $name: ${seconds}s"
   status=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "${command[@]}" > "$log" 2>&1 || status=$?

@@ -4,9 +4,11 @@
 
 namespace tnv {
 
-Globals::Globals()
-    : context(Env::Default()),
-      table(Env::Default()),
+Globals::Globals() : Globals(Env::Default()) {}
+
+Globals::Globals(Env* env)
+    : context(env),
+      table(env),
       quote_feed(&context.settings, &context.fetcher, &table),
       local_feed(&context.fetcher, &table) {}
 

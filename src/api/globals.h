@@ -10,8 +10,12 @@
 
 namespace tnv {
 
+class Env;
+
 struct Globals {
+  // On the machine's platform (Env::Default()), or on another one (a test's in-memory platform).
   Globals();
+  explicit Globals(Env* env);
 
   // False when a block of the table or of a feed could not be allocated at load.
   bool ok() const { return table.ok() && quote_feed.ok() && local_feed.ok(); }

@@ -205,12 +205,8 @@ const char* RunFunction(Globals& g, int32_t number, const Arguments& args,
 
 void FailNextScratchForTesting() { g_fail_next_scratch = true; }
 
-}  // namespace tnv
-
-extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* buffer) {
-  using namespace tnv;
+int32_t CallTNVMain(Globals& g, int32_t number, const char* argument, char* buffer) {
   std::lock_guard<std::mutex> hold(g_call_lock);
-  Globals& g = TheGlobals();
   CContext& context = g.context;
 
   ScratchBuffer scratch_holder;
@@ -242,4 +238,10 @@ extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* 
   Deliver(result, buffer);
   LogExit(context, scratch, number, args, buffer);
   return result_value;
+}
+
+}  // namespace tnv
+
+extern "C" int32_t TNV_CALL TNVMain(int32_t number, const char* argument, char* buffer) {
+  return tnv::CallTNVMain(tnv::TheGlobals(), number, argument, buffer);
 }

@@ -34,6 +34,12 @@ extern "C" TNV_EXPORT int32_t TNV_CALL TNVMain(int32_t number, const char* argum
 
 namespace tnv {
 
+struct Globals;
+
+// TNVMain over the given globals instead of the library's own: the fuzz harness runs the library
+// on the in-memory test platform this way.
+int32_t CallTNVMain(Globals& g, int32_t number, const char* argument, char* buffer);
+
 // Makes the next obtainment of the per-call work buffer fail, for tests of that path.
 void FailNextScratchForTesting();
 

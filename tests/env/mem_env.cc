@@ -46,8 +46,12 @@ class MemFile final : public File {
   int32_t Write(const void* src, uint32_t n) override {
     std::string& c = *content_;
     if (append_) position_ = c.size();
-    if (c.size() < position_ + n) c.resize(position_ + n);
-    memcpy(&c[position_], src, n);
+    if (position_ == c.size()) {
+      c.append(static_cast<const char*>(src), n);
+    } else {
+      if (c.size() < position_ + n) c.resize(position_ + n);
+      memcpy(&c[position_], src, n);
+    }
     position_ += n;
     return static_cast<int32_t>(n);
   }
@@ -95,7 +99,7 @@ std::unique_ptr<File> MemEnv::OpenFile(const char* path, unsigned mode) {
       error_ = kMemError;
       return nullptr;
     }
-    it = files.emplace(path, std::make_shared<std::string>()).first;
+    it = files.emplace(path, TakeSpare()).first;
   } else if ((mode & kCreate) && (mode & kExclusive)) {
     error_ = kMemError;
     return nullptr;
@@ -105,7 +109,12 @@ std::unique_ptr<File> MemEnv::OpenFile(const char* path, unsigned mode) {
 }
 
 bool MemEnv::RemoveFile(const char* path) {
-  if (files.erase(path) > 0) return true;
+  auto it = files.find(path);
+  if (it != files.end()) {
+    KeepSpare(std::move(it->second));
+    files.erase(it);
+    return true;
+  }
   error_ = kMemError;
   return false;
 }
@@ -118,8 +127,23 @@ bool MemEnv::RenameReplacing(const char* from, const char* to) {
   }
   std::shared_ptr<std::string> content = it->second;
   files.erase(it);
-  files[to] = content;
+  std::shared_ptr<std::string>& target = files[to];
+  KeepSpare(std::move(target));
+  target = content;
   return true;
+}
+
+void MemEnv::KeepSpare(std::shared_ptr<std::string> content) {
+  // An open file still reads the old content.
+  if (content == nullptr || content.use_count() != 1) return;
+  if (spare_ != nullptr && spare_->capacity() >= content->capacity()) return;
+  content->clear();
+  spare_ = std::move(content);
+}
+
+std::shared_ptr<std::string> MemEnv::TakeSpare() {
+  if (spare_ == nullptr) return std::make_shared<std::string>();
+  return std::move(spare_);
 }
 
 bool MemEnv::SyncDirectoryOf(const char*) { return true; }

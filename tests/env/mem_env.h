@@ -53,7 +53,13 @@ class MemEnv final : public Env {
   std::string Contents(const std::string& path) const;
 
  private:
+  // The storage of a removed or replaced file, emptied, for the next file made: a program that
+  // replaces a file of megabytes again and again then writes into memory already there.
+  void KeepSpare(std::shared_ptr<std::string> content);
+  std::shared_ptr<std::string> TakeSpare();
+
   uint32_t error_ = 0;
+  std::shared_ptr<std::string> spare_;
 };
 
 }  // namespace tnv

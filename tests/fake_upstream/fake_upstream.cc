@@ -57,8 +57,7 @@ std::string Number(double v) {
   return text;
 }
 
-std::string YahooQuoteReply(const std::string& symbol) {
-  double price = MadeUpPrice(symbol, 0);
+std::string YahooQuoteReply(const std::string& symbol, double price) {
   std::string p = Number(price);
   return "{\"chart\":{\"result\":[{\"meta\":{\"currency\":\"USD\",\"symbol\":\"" + symbol +
          "\",\"exchangeName\":\"NMS\",\"fullExchangeName\":\"NasdaqGS\",\"regularMarketTime\":"
@@ -261,16 +260,83 @@ bool FakeUpstream::Answer(const Staged& staged, const std::string& normal_body,
       return true;  // the caller sets Location
     case Fault::kServerError:
       res.status = 503;
+      if (staged.retry_after_s >= 0) res.set_header("Retry-After", std::to_string(staged.retry_after_s));
       res.set_content("Service Unavailable\n", "text/plain");
       return true;
     case Fault::kStall: {
       std::unique_lock<std::mutex> lock(mutex_);
-      released_.wait(lock, [this] { return stopping_; });
+      if (chaos_) {
+        released_.wait_for(lock, std::chrono::milliseconds(mix_.stall_ms), [this] { return stopping_; });
+      } else {
+        released_.wait(lock, [this] { return stopping_; });
+      }
       res.status = 503;
+      return true;
+    }
+    case Fault::kCut: {
+      // The length of the whole body is announced; half of it goes out before the provider
+      // gives up, which closes the connection.
+      auto half = std::make_shared<std::string>(normal_body.substr(0, normal_body.size() / 2));
+      res.set_content_provider(
+          normal_body.size(), kJson,
+          [half](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset < half->size()) {
+              sink.write(half->data() + offset, half->size() - offset);
+              return true;
+            }
+            return false;
+          });
       return true;
     }
   }
   return false;
+}
+
+void FakeUpstream::StartChaos(uint32_t seed, const ChaosMix& mix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  chaos_ = true;
+  mix_ = mix;
+  random_.seed(seed);
+}
+
+std::set<std::string> FakeUpstream::SentPrices(const std::string& symbol) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = sent_prices_.find(symbol);
+  return it == sent_prices_.end() ? std::set<std::string>() : it->second;
+}
+
+std::map<std::string, int> FakeUpstream::ChaosCounts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chaos_counts_;
+}
+
+Fault FakeUpstream::DrawChaos(double* factor) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *factor = 1.0;
+  if (!chaos_) return Fault::kNone;
+  *factor = 1.0 + static_cast<double>(random_() % 51) / 1000.0;
+  const struct {
+    int weight;
+    Fault fault;
+    const char* name;
+  } kinds[] = {{mix_.ok, Fault::kNone, "ok"},
+               {mix_.too_many, Fault::kTooMany, "too_many"},
+               {mix_.server_error, Fault::kServerError, "server_error"},
+               {mix_.stall, Fault::kStall, "stall"},
+               {mix_.cut, Fault::kCut, "cut"},
+               {mix_.malformed, Fault::kMalformed, "malformed"}};
+  int total = 0;
+  for (const auto& k : kinds) total += k.weight;
+  int draw = total > 0 ? static_cast<int>(random_() % static_cast<uint32_t>(total)) : 0;
+  for (const auto& k : kinds) {
+    if (draw < k.weight) {
+      ++chaos_counts_[k.name];
+      return k.fault;
+    }
+    draw -= k.weight;
+  }
+  ++chaos_counts_["ok"];
+  return Fault::kNone;
 }
 
 void FakeUpstream::Yahoo(const httplib::Request& req, httplib::Response& res) {
@@ -278,6 +344,9 @@ void FakeUpstream::Yahoo(const httplib::Request& req, httplib::Response& res) {
   Count("yahoo", "");
   Count("yahoo", symbol);
   Staged staged = FaultFor("yahoo", symbol);
+  double factor = 1.0;
+  Fault drawn = DrawChaos(&factor);
+  if (staged.fault == Fault::kNone && drawn != Fault::kNone) staged = Staged{drawn, 1};
   Delay();
   bool history = req.has_param("period1");
   std::string body;
@@ -289,7 +358,16 @@ void FakeUpstream::Yahoo(const httplib::Request& req, httplib::Response& res) {
     }
   } else {
     body = RecordedReply("yahoo_chart_" + FileSafe(symbol) + ".json");
-    if (body.empty()) body = YahooQuoteReply(symbol);
+    if (body.empty()) {
+      double price = MadeUpPrice(symbol, 0) * factor;
+      body = YahooQuoteReply(symbol, price);
+      const bool sends_body = staged.fault == Fault::kNone || staged.fault == Fault::kCut ||
+                              staged.fault == Fault::kMalformed;
+      if (sends_body && !IsUnknownSymbol(symbol)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_prices_[symbol].insert(Number(price));
+      }
+    }
   }
   if (Answer(staged, body, res)) {
     if (res.status == 302) res.set_header("Location", req.target);

@@ -5,7 +5,8 @@
 //   /twelvedata/quote, /twelvedata/time_series   Twelve Data
 //   /ecb/stats/eurofxref/eurofxref-*.xml    the ECB's reference rates
 // Symbols beginning with NOSUCH are unknown to every service. Requests are counted per service
-// and per symbol.
+// and per symbol. In its chaotic mode it meets Yahoo's requests with faults drawn at random from
+// a seeded generator, and varies the prices it makes up, keeping each price it sent.
 #ifndef TNV_TESTS_FAKE_UPSTREAM_FAKE_UPSTREAM_H_
 #define TNV_TESTS_FAKE_UPSTREAM_FAKE_UPSTREAM_H_
 
@@ -16,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,8 +33,20 @@ enum class Fault {
   kUnknown,        // the service's answer for a symbol it does not know
   kHuge,           // a 10 MB reply
   kRedirectLoop,   // a redirect to itself
-  kServerError,    // HTTP 503
+  kServerError,    // HTTP 503, with Retry-After when a delay is staged
   kStall,          // no answer at all, the connection held open until the fake stops
+  kCut,            // the reply's headers and half its body, then the connection closed
+};
+
+// The chances, in parts of their sum, of each answer in the chaotic mode.
+struct ChaosMix {
+  int ok = 78;
+  int too_many = 8;      // HTTP 429 with Retry-After: 1, as a service that paces says
+  int server_error = 4;  // HTTP 503 with Retry-After: 1
+  int stall = 2;         // no answer for stall_ms, then HTTP 503
+  int cut = 2;           // kCut
+  int malformed = 5;     // kMalformed
+  int stall_ms = 3000;
 };
 
 class FakeUpstream {
@@ -59,6 +74,16 @@ class FakeUpstream {
 
   void SetLatencyMs(int ms) { latency_ms_ = ms; }
 
+  // From now on each request to Yahoo's chart service meets an answer drawn by mix from a
+  // generator seeded with seed (staged faults aside), and each made-up price varies by up to
+  // 5% from one reply to the next.
+  void StartChaos(uint32_t seed, const ChaosMix& mix);
+  // The prices, as written in the replies ("%.2f"), that the chart service sent for symbol:
+  // every reply that held one, whole or cut.
+  std::set<std::string> SentPrices(const std::string& symbol) const;
+  // Answers of each kind given in the chaotic mode, by the names of ChaosMix's members.
+  std::map<std::string, int> ChaosCounts() const;
+
   int Hits(const std::string& service) const;
   int Hits(const std::string& service, const std::string& symbol) const;
   // The Authorization header of the last Twelve Data request.
@@ -75,6 +100,8 @@ class FakeUpstream {
   // Answers a staged fault; false when there is none (or kUnknown, which each service words).
   bool Answer(const Staged& staged, const std::string& normal_body, httplib::Response& res);
   void Delay();
+  // In the chaotic mode: the answer for a request and the made-up price's factor.
+  Fault DrawChaos(double* factor);
 
   void Yahoo(const httplib::Request& req, httplib::Response& res);
   void TwelveQuote(const httplib::Request& req, httplib::Response& res);
@@ -88,6 +115,11 @@ class FakeUpstream {
   std::map<std::string, int> hits_;        // "service" and "service\nsymbol"
   std::string last_authorization_;
   std::atomic<int> latency_ms_{0};
+  bool chaos_ = false;
+  ChaosMix mix_;
+  std::mt19937 random_;
+  std::map<std::string, std::set<std::string>> sent_prices_;
+  std::map<std::string, int> chaos_counts_;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
