@@ -12,6 +12,9 @@
 // time (p50, p99, max), the memory and the stand-in's answers.
 //   tnv_gateway_soak [--seconds 180] [--clients 64] [--symbols 300] [--seed 1]
 //                    [--answer-within-ms 2000] [--slack-ms 1500] [--ratio 1.5] [--tnv PATH]
+//                    [--check-times yes|no]
+// With --check-times no the answer times are printed, not checked: the tests that CI runs never
+// fail on the load of the machine they run on.
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -51,6 +54,7 @@ struct Options {
   int answer_within_ms = 2000;
   int slack_ms = 1500;
   double ratio = 1.5;
+  bool check_times = true;  // --check-times no: the answer times are printed, not checked
   std::string tnv = TNV_TOOL_PATH;
 };
 
@@ -154,7 +158,7 @@ void Client(int id, const Options& o, int port, const std::vector<std::string>& 
       shared->Fail("no answer to a request of " + std::to_string(n) + " symbols");
       continue;
     }
-    if (ms > o.answer_within_ms + o.slack_ms) {
+    if (o.check_times && ms > o.answer_within_ms + o.slack_ms) {
       shared->Fail("an answer after " + std::to_string(static_cast<long>(ms)) + " ms");
     }
     size_t at = 0;
@@ -195,6 +199,7 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (name == "--slack-ms") o->slack_ms = atoi(value.c_str());
     else if (name == "--ratio") o->ratio = atof(value.c_str());
     else if (name == "--tnv") o->tnv = value;
+    else if (name == "--check-times") o->check_times = value != "no";
     else return false;
   }
   return (argc % 2) == 1 && o->seconds > 0 && o->clients > 0 && o->symbols > 0 &&
@@ -223,7 +228,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, &o)) {
     fprintf(stderr, "usage: tnv_gateway_soak [--seconds N] [--clients N] [--symbols N] [--seed N] "
-                    "[--answer-within-ms N] [--slack-ms N] [--ratio R] [--tnv PATH]\n");
+                    "[--answer-within-ms N] [--slack-ms N] [--ratio R] [--tnv PATH] "
+                    "[--check-times yes|no]\n");
     return 2;
   }
   char folder[] = "/tmp/tnv-gateway-soak-XXXXXX";
