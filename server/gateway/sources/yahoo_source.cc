@@ -35,7 +35,14 @@ QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Ups
       batch.symbols.clear();
       return batch;
     }
-    batch.symbols[symbol] = ParseYahooChartQuote(reply.body, symbol);
+    SymbolQuote quote = ParseYahooChartQuote(reply.body, symbol);
+    if (ServiceLevel(quote.outcome)) {
+      batch.outcome = quote.outcome;
+      batch.error = quote.error;
+      batch.symbols.clear();
+      return batch;
+    }
+    batch.symbols[symbol] = std::move(quote);
   }
   return batch;
 }
