@@ -89,7 +89,7 @@ TEST_F(GatewayReplyTest, StatusListsTheServicesAndTheDataFolder) {
   ASSERT_EQ(doc["sources"].size(), 2u);
   EXPECT_EQ(doc["sources"][0]["name"], "file");
   EXPECT_EQ(doc["sources"][1]["name"], "yahoo");
-  EXPECT_EQ(doc["sources"][1]["requests"], 1);
+  EXPECT_EQ(doc["sources"][1]["requests"], 2);  // the cookie page (none given), then the chart
   EXPECT_EQ(doc["symbols"][0]["symbol"], "MSFT");
   EXPECT_EQ(doc["symbols"][1]["source"], "file");
   std::string page = GatewayManagerSection(gateway_->Status());
