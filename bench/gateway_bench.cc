@@ -5,6 +5,10 @@
 // time over the clients (median and worst) and the server's peak memory.
 //   tnv_gateway_bench [--clients 20] [--symbols 500] [--latency-ms 50] [--rounds 2]
 //                     [--rate N_PER_MINUTE (default: unpaced)] [--tnv PATH]
+// With --cold-full 1 it measures instead one spreadsheet's cold refresh of SYMBOLS symbols at
+// the default pacing, repeated every 5 s until every symbol has a value: the time to full, the
+// requests to each of Yahoo's services and the server's peak memory, once on the chart path
+// (no session to be had) and once on the quote service's.
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -40,6 +44,7 @@ struct Options {
   int latency_ms = 50;
   int rounds = 2;
   int rate = 1000000;  // requests a minute allowed to the service: the stand-in's own pace
+  int cold_full = 0;
   std::string tnv = TNV_TOOL_PATH;
 };
 
@@ -136,9 +141,53 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (name == "--rounds") o->rounds = atoi(value.c_str());
     else if (name == "--rate") o->rate = atoi(value.c_str());
     else if (name == "--tnv") o->tnv = value;
+    else if (name == "--cold-full") o->cold_full = atoi(value.c_str());
     else return false;
   }
   return (argc % 2) == 1 && o->clients > 0 && o->symbols > 0 && o->rounds > 0 && o->rate > 0;
+}
+
+// Empties the cache folder that XDG_CACHE_HOME names.
+void RemoveCache(const std::string& folder) {
+  std::string cache = folder + "/Tarnavo3";
+  for (const char* f : {"/gateway.sqlite3", "/gateway.sqlite3-wal", "/gateway.sqlite3-shm"}) {
+    unlink((cache + f).c_str());
+  }
+  rmdir(cache.c_str());
+}
+
+// One cold refresh until full, at the default pacing; with_session: the quote service's path.
+int ColdFull(const Options& o, const std::vector<std::string>& symbols, bool with_session) {
+  fake::FakeUpstream upstream;
+  upstream.SetLatencyMs(o.latency_ms);
+  upstream.OfferYahooSession(with_session);
+  if (!upstream.Start()) return 1;
+  Server server;
+  if (!server.Start(o.tnv, {"--port", "0", "--source", "yahoo", "--upstream",
+                            "yahoo=" + upstream.Url("yahoo")})) {
+    fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
+    return 1;
+  }
+  constexpr double kRefreshEvery = 5.0, kGiveUpAfter = 900.0;
+  auto start = Clock::now();
+  size_t missing = symbols.size();
+  int refreshes = 0;
+  double elapsed = 0;
+  while (missing > 0 && elapsed < kGiveUpAfter) {
+    if (refreshes > 0) std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshEvery));
+    missing = 0;
+    Refresh(server.port(), symbols, &missing);
+    ++refreshes;
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  printf("%s path: full after %.1f s (%d refreshes, %zu symbols still without a value); requests: "
+         "%d chart, %d quote, %d session (cookie, consent, crumb), %d summary; server peak memory "
+         "%.1f MB\n",
+         with_session ? "quote service" : "chart", elapsed, refreshes, missing, upstream.Hits("yahoo"),
+         upstream.Hits("yahoo_quote"), upstream.Hits("yahoo_session"), upstream.Hits("yahoo_summary"),
+         server.PeakKb() / 1024.0);
+  fflush(stdout);
+  return 0;
 }
 
 }  // namespace
@@ -147,13 +196,26 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, &o)) {
     fprintf(stderr, "usage: tnv_gateway_bench [--clients N] [--symbols N] [--latency-ms N] "
-                    "[--rounds N] [--rate N_PER_MINUTE] [--tnv PATH]\n");
+                    "[--rounds N] [--rate N_PER_MINUTE] [--cold-full 1] [--tnv PATH]\n");
     return 2;
   }
   char folder[] = "/tmp/tnv-gateway-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   setenv("XDG_CACHE_HOME", folder, 1);
 
+  std::vector<std::string> symbols;
+  for (int i = 0; i < o.symbols; ++i) symbols.push_back("S" + std::to_string(1000 + i));
+  if (o.cold_full != 0) {
+    printf("one cold refresh of %d symbols at the default pacing, the service taking %d ms a "
+           "reply\n", o.symbols, o.latency_ms);
+    for (bool with_session : {true, false}) {
+      RemoveCache(folder);
+      if (ColdFull(o, symbols, with_session) != 0) return 1;
+    }
+    RemoveCache(folder);
+    rmdir(folder);
+    return 0;
+  }
   fake::FakeUpstream upstream;
   upstream.SetLatencyMs(o.latency_ms);
   if (!upstream.Start()) {
@@ -167,9 +229,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
     return 1;
   }
-  std::vector<std::string> symbols;
-  for (int i = 0; i < o.symbols; ++i) symbols.push_back("S" + std::to_string(1000 + i));
-
   printf("%d clients refresh the same %d symbols at once through tnv serve; the service takes "
          "%d ms a reply, paced at %d requests a minute\n", o.clients, o.symbols, o.latency_ms, o.rate);
   for (int round = 1; round <= o.rounds; ++round) {
@@ -192,11 +251,7 @@ int main(int argc, char** argv) {
   }
   printf("server peak memory (VmHWM): %.1f MB\n", server.PeakKb() / 1024.0);
   server.Stop();
-  std::string cache = std::string(folder) + "/Tarnavo3";
-  for (const char* f : {"/gateway.sqlite3", "/gateway.sqlite3-wal", "/gateway.sqlite3-shm"}) {
-    unlink((cache + f).c_str());
-  }
-  rmdir(cache.c_str());
+  RemoveCache(folder);
   rmdir(folder);
   return 0;
 }

@@ -43,7 +43,7 @@ TEST_F(GatewayReplyTest, LinesInTheQuoteServicesForm) {
             "\"MSFT\",447.62,+2.61,445.01,\"441.50 - 449.10\",21587300,\"12/11/2025\",\"4:00pm\","
             "\"USD\",\"NasdaqGS\",\"Microsoft Corporati\"\r\n"
             "\"VOD.L\",71.48,+0.46,71.02,\"70.86 - 72.10\",48234110,\"12/11/2025\",\"3:30pm\","
-            "\"GBp\",\"LSE\",\"Vodafone Group Publ\"\r\n"
+            "\"GBp\",\"LSE\",\"VODAFONE GROUP PLC\"\r\n"
             "\"NOSUCH\",N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A\r\n");
 }
 
@@ -89,7 +89,7 @@ TEST_F(GatewayReplyTest, StatusListsTheServicesAndTheDataFolder) {
   ASSERT_EQ(doc["sources"].size(), 2u);
   EXPECT_EQ(doc["sources"][0]["name"], "file");
   EXPECT_EQ(doc["sources"][1]["name"], "yahoo");
-  EXPECT_EQ(doc["sources"][1]["requests"], 1);
+  EXPECT_EQ(doc["sources"][1]["requests"], 2);  // the cookie page (none given), then the chart
   EXPECT_EQ(doc["symbols"][0]["symbol"], "MSFT");
   EXPECT_EQ(doc["symbols"][1]["source"], "file");
   std::string page = GatewayManagerSection(gateway_->Status());

@@ -518,6 +518,7 @@ GatewayStatus Gateway::Status() {
     if (e.quote) {
       sym.price = e.quote->price;
       sym.decimals = e.quote->decimals;
+      sym.filled_by = e.quote->filled_by;
       sym.currency = e.quote->currency;
       sym.market_time = e.quote->market_time;
     }

@@ -82,6 +82,7 @@ struct SourceStatus {
 
 struct SymbolStatus {
   std::string symbol, source;
+  std::string filled_by;  // the source's services that gave the values ("quote+summary")
   bool has_value = false;
   std::optional<double> price;
   int decimals = -1;

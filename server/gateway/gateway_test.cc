@@ -151,7 +151,7 @@ TEST_F(GatewayTest, FaultsKeepTheLastKnownValue) {
       {fake::Fault::kTooMany, "HTTP 429", true},
       {fake::Fault::kHtml, "HTML page", true},
       {fake::Fault::kServerError, "HTTP 503", true},
-      {fake::Fault::kMalformed, "malformed JSON", false},
+      {fake::Fault::kMalformed, "malformed JSON", true},
       {fake::Fault::kHuge, "larger than", true},
       {fake::Fault::kRedirectLoop, "redirects", true},
   };

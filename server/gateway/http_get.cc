@@ -24,6 +24,15 @@ struct Transfer {
   std::string retry_after;
 };
 
+constexpr size_t kMaxCookies = 64;
+constexpr size_t kMaxCookieBytes = 4096;
+
+std::string Trimmed(std::string value) {
+  while (!value.empty() && isspace(static_cast<unsigned char>(value.front()))) value.erase(0, 1);
+  while (!value.empty() && isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  return value;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   Transfer* t = static_cast<Transfer*>(user);
   size_t n = size * count;
@@ -44,10 +53,17 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.compare(0, 5, "HTTP/") == 0) {
     t->retry_after.clear();
   } else if (line.size() > 12 && strncasecmp(line.c_str(), "retry-after:", 12) == 0) {
-    std::string value = line.substr(12);
-    while (!value.empty() && isspace(static_cast<unsigned char>(value.front()))) value.erase(0, 1);
-    while (!value.empty() && isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
-    t->retry_after = value;
+    t->retry_after = Trimmed(line.substr(12));
+  } else if (line.size() > 11 && strncasecmp(line.c_str(), "set-cookie:", 11) == 0) {
+    // The cookie's name and value, without its attributes.
+    std::string cookie = Trimmed(line.substr(11));
+    cookie = Trimmed(cookie.substr(0, cookie.find(';')));
+    if (cookie.find('=') != std::string::npos && cookie.size() <= kMaxCookieBytes &&
+        t->reply->cookies.size() < kMaxCookies) {
+      t->reply->cookies.push_back(cookie);
+    }
+  } else if (line.size() > 9 && strncasecmp(line.c_str(), "location:", 9) == 0) {
+    t->reply->location = Trimmed(line.substr(9)).substr(0, kMaxCookieBytes);
   }
   return n;
 }
@@ -105,6 +121,14 @@ int64_t ParseRetryAfter(const std::string& value, int64_t now_unix) {
 
 HttpReply HttpGet(const std::string& url, const std::vector<std::string>& headers,
                   const HttpLimits& limits, const std::atomic<bool>* cancel) {
+  HttpRequest request;
+  request.headers = headers;
+  return HttpSend(url, request, limits, cancel);
+}
+
+HttpReply HttpSend(const std::string& url, const HttpRequest& request, const HttpLimits& limits,
+                   const std::atomic<bool>* cancel) {
+  const std::vector<std::string>& headers = request.headers;
   GlobalInit();
   HttpReply reply;
   CURL* easy = t_handle.Fresh();
@@ -121,7 +145,11 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  if (request.form != nullptr) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.form->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.form->c_str());
+  }
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.max_redirects);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -162,6 +190,9 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
     reply.error = message[0] != '\0' ? message : curl_easy_strerror(code);
   }
   if (!reply.complete) reply.body.clear();
+  if (!reply.complete || request.follow_redirects || reply.status < 300 || reply.status >= 400) {
+    reply.location.clear();
+  }
   // The handle keeps pointers to this call's buffers and list until its next reset.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);

@@ -19,6 +19,13 @@ struct HttpLimits {
   long max_redirects = 5;
 };
 
+// What a request adds to a plain GET.
+struct HttpRequest {
+  std::vector<std::string> headers;   // "Name: value" lines; "User-Agent: ..." replaces ours
+  const std::string* form = nullptr;  // POST this application/x-www-form-urlencoded body
+  bool follow_redirects = true;       // false: a redirect is the reply, with its location
+};
+
 struct HttpReply {
   bool complete = false;        // a whole response arrived (any status)
   long status = 0;
@@ -26,12 +33,16 @@ struct HttpReply {
   std::string body;             // decoded body, at most the limit
   int64_t retry_after_ms = -1;  // the Retry-After header as a delay; -1 when absent or unreadable
   std::string error;            // why there is no complete response
+  std::vector<std::string> cookies;  // "name=value" of each Set-Cookie, redirects' too
+  std::string location;         // the Location of a redirect that was not followed
 };
 
 // headers: "Name: value" lines sent with the request. cancel (may be null) is polled during
 // the transfer; once it reads true the transfer ends with an error.
 HttpReply HttpGet(const std::string& url, const std::vector<std::string>& headers,
                   const HttpLimits& limits, const std::atomic<bool>* cancel);
+HttpReply HttpSend(const std::string& url, const HttpRequest& request, const HttpLimits& limits,
+                   const std::atomic<bool>* cancel);
 
 // A Retry-After value, delay-seconds ("120") or an HTTP-date, as milliseconds from now_unix
 // (seconds); a date in the past gives 0. -1 for a value that is neither.

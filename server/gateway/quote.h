@@ -13,9 +13,19 @@ namespace gateway {
 struct Quote {
   std::optional<double> price, prev_close, open, day_high, day_low, year_high, year_low;
   std::optional<double> volume, avg_volume;
+  std::optional<double> bid, ask, bid_size, ask_size;
+  std::optional<double> market_cap, shares, float_shares, ebitda;
+  std::optional<double> eps, pe;                          // trailing twelve months
+  std::optional<double> eps_current_year, eps_next_year, eps_next_quarter;  // estimates
+  std::optional<double> dividend, dividend_yield;          // a year's rate; yield in percent
+  std::optional<double> price_book, price_sales, peg, target_price;
+  std::optional<double> average50, average200;              // moving averages of the close
+  int32_t dividend_pay_date = 0, ex_dividend_date = 0;      // YYYYMMDD; 0 unknown
   std::string currency;  // as the service names it: "GBp" (pence) stays "GBp"
   std::string exchange;
-  std::string name;
+  std::string name;        // the full name
+  std::string short_name;  // the service's shorter name, for a field too narrow for name
+  std::string filled_by;   // the services that gave the values, for /status ("quote+summary")
   int64_t market_time = 0;    // the values' time, unix seconds; 0 unknown
   int32_t trade_date = 0;     // YYYYMMDD on the exchange's calendar; 0 unknown
   int32_t trade_minutes = -1; // minutes after midnight on the exchange's clock; -1 unknown

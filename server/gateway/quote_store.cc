@@ -69,6 +69,45 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The numbers of a quote under their keys in the stored text.
+struct QuoteNumber {
+  const char* key;
+  std::optional<double> Quote::*member;
+};
+
+constexpr QuoteNumber kQuoteNumbers[] = {
+    {"price", &Quote::price},
+    {"prev_close", &Quote::prev_close},
+    {"open", &Quote::open},
+    {"day_high", &Quote::day_high},
+    {"day_low", &Quote::day_low},
+    {"year_high", &Quote::year_high},
+    {"year_low", &Quote::year_low},
+    {"volume", &Quote::volume},
+    {"avg_volume", &Quote::avg_volume},
+    {"bid", &Quote::bid},
+    {"ask", &Quote::ask},
+    {"bid_size", &Quote::bid_size},
+    {"ask_size", &Quote::ask_size},
+    {"market_cap", &Quote::market_cap},
+    {"shares", &Quote::shares},
+    {"float_shares", &Quote::float_shares},
+    {"ebitda", &Quote::ebitda},
+    {"eps", &Quote::eps},
+    {"pe", &Quote::pe},
+    {"eps_current_year", &Quote::eps_current_year},
+    {"eps_next_year", &Quote::eps_next_year},
+    {"eps_next_quarter", &Quote::eps_next_quarter},
+    {"dividend", &Quote::dividend},
+    {"dividend_yield", &Quote::dividend_yield},
+    {"price_book", &Quote::price_book},
+    {"price_sales", &Quote::price_sales},
+    {"peg", &Quote::peg},
+    {"target_price", &Quote::target_price},
+    {"average50", &Quote::average50},
+    {"average200", &Quote::average200},
+};
+
 void PutNumber(Json& j, const char* key, const std::optional<double>& v) {
   if (v) j[key] = *v;
 }
@@ -85,21 +124,17 @@ std::string DefaultCachePath() {
 
 std::string QuoteToJson(const Quote& q) {
   Json j = Json::object();
-  PutNumber(j, "price", q.price);
-  PutNumber(j, "prev_close", q.prev_close);
-  PutNumber(j, "open", q.open);
-  PutNumber(j, "day_high", q.day_high);
-  PutNumber(j, "day_low", q.day_low);
-  PutNumber(j, "year_high", q.year_high);
-  PutNumber(j, "year_low", q.year_low);
-  PutNumber(j, "volume", q.volume);
-  PutNumber(j, "avg_volume", q.avg_volume);
+  for (const QuoteNumber& n : kQuoteNumbers) PutNumber(j, n.key, q.*n.member);
   j["currency"] = q.currency;
   j["exchange"] = q.exchange;
   j["name"] = q.name;
+  if (!q.short_name.empty()) j["short_name"] = q.short_name;
+  if (!q.filled_by.empty()) j["filled_by"] = q.filled_by;
   j["market_time"] = q.market_time;
   j["trade_date"] = q.trade_date;
   j["trade_minutes"] = q.trade_minutes;
+  if (q.dividend_pay_date != 0) j["dividend_pay_date"] = q.dividend_pay_date;
+  if (q.ex_dividend_date != 0) j["ex_dividend_date"] = q.ex_dividend_date;
   j["decimals"] = q.decimals;
   // Texts from a service may hold invalid UTF-8; they are kept byte for byte.
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -109,21 +144,17 @@ bool QuoteFromJson(const std::string& text, Quote* q) {
   Json j;
   if (!ParseJson(text, &j) || !j.is_object()) return false;
   *q = Quote();
-  q->price = NumberField(j, "price", false);
-  q->prev_close = NumberField(j, "prev_close", false);
-  q->open = NumberField(j, "open", false);
-  q->day_high = NumberField(j, "day_high", false);
-  q->day_low = NumberField(j, "day_low", false);
-  q->year_high = NumberField(j, "year_high", false);
-  q->year_low = NumberField(j, "year_low", false);
-  q->volume = NumberField(j, "volume", false);
-  q->avg_volume = NumberField(j, "avg_volume", false);
+  for (const QuoteNumber& n : kQuoteNumbers) q->*n.member = NumberField(j, n.key, false);
   q->currency = TextField(j, "currency");
   q->exchange = TextField(j, "exchange");
   q->name = TextField(j, "name");
+  q->short_name = TextField(j, "short_name");
+  q->filled_by = TextField(j, "filled_by");
   q->market_time = IntegerField(j, "market_time", false).value_or(0);
   q->trade_date = static_cast<int32_t>(IntegerField(j, "trade_date", false).value_or(0));
   q->trade_minutes = static_cast<int32_t>(IntegerField(j, "trade_minutes", false).value_or(-1));
+  q->dividend_pay_date = static_cast<int32_t>(IntegerField(j, "dividend_pay_date", false).value_or(0));
+  q->ex_dividend_date = static_cast<int32_t>(IntegerField(j, "ex_dividend_date", false).value_or(0));
   q->decimals = static_cast<int>(IntegerField(j, "decimals", false).value_or(-1));
   return q->price.has_value();
 }

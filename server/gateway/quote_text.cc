@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "wire/quote_dates.h"
 
 namespace gateway {
 
+using tnv::ShortDate;
 using tnv::TradeTime;
 using tnv::UsDate;
 
@@ -49,7 +51,57 @@ std::string Fixed(std::optional<double> value, int decimals, size_t max_chars, b
   return kNotAvailable;
 }
 
+// The part of a hundred that value is above base: "+1.23%".
+std::string PercentAbove(std::optional<double> value, std::optional<double> base, size_t max_chars) {
+  if (!value || !base || *base <= 0) return kNotAvailable;
+  std::string text = Fixed((*value - *base) / *base * 100.0, 2, max_chars > 0 ? max_chars - 1 : 0, true);
+  return text == kNotAvailable ? text : text + "%";
+}
+
+std::optional<double> Ratio(std::optional<double> numerator, std::optional<double> denominator) {
+  if (!numerator || !denominator || *denominator <= 0) return std::nullopt;
+  return *numerator / *denominator;
+}
+
+// The full name when it fits whole, else the short name when it does, else the full name cut.
+std::string NameText(const Quote& q, size_t max_chars) {
+  std::string full = PlainText(q.name, q.name.size());
+  if (full.size() <= max_chars && !full.empty()) return full;
+  std::string brief = PlainText(q.short_name, q.short_name.size());
+  if (!brief.empty() && brief.size() <= max_chars) return brief;
+  return PlainText(full.empty() ? brief : full, max_chars);
+}
+
 }  // namespace
+
+int DecimalsWritten(double value) {
+  if (!std::isfinite(value)) return 0;
+  for (int d = 0; d < kMaxDecimals; ++d) {
+    char text[64];
+    snprintf(text, sizeof(text), "%.*f", d, value);
+    if (strtod(text, nullptr) == value) return d;
+  }
+  return kMaxDecimals;
+}
+
+int PriceDecimals(const Quote& q) {
+  int most = -1;
+  for (const std::optional<double>& v :
+       {q.price, q.prev_close, q.open, q.day_high, q.day_low, q.year_high, q.year_low}) {
+    if (v && DecimalsWritten(*v) > most) most = DecimalsWritten(*v);
+  }
+  return most;
+}
+
+int HistoryDecimals(const History& h) {
+  int most = -1;
+  for (const DayBar& bar : h.days) {
+    for (const std::optional<double>& v : {bar.open, bar.high, bar.low, bar.close, bar.adj_close}) {
+      if (v && DecimalsWritten(*v) > most) most = DecimalsWritten(*v);
+    }
+  }
+  return most;
+}
 
 std::string FitNumber(std::optional<double> value, int decimals, size_t max_chars) {
   return Fixed(value, decimals, max_chars, false);
@@ -113,6 +165,37 @@ std::string QuoteTagText(const Quote& q, const std::string& tag, size_t max_char
   if (tag == "j0") return FitNumber(q.year_low, d, max_chars);
   if (tag == "v") return FitCount(q.volume, max_chars);
   if (tag == "a2") return FitCount(q.avg_volume, max_chars);
+  if (tag == "a0" || tag == "a3") return FitNumber(q.ask, d, max_chars);
+  if (tag == "b" || tag == "b3") return FitNumber(q.bid, d, max_chars);
+  if (tag == "a5") return FitCount(q.ask_size, max_chars);
+  if (tag == "b6") return FitCount(q.bid_size, max_chars);
+  if (tag == "j1" || tag == "j3") return FitCount(q.market_cap, max_chars);
+  if (tag == "j4") return FitCount(q.ebitda, max_chars);
+  if (tag == "f6") return FitCount(q.float_shares, max_chars);
+  if (tag == "s3") return FitCount(q.shares, max_chars);
+  // Earnings, dividends and ratios are written with cents, whatever the prices' decimals.
+  if (tag == "e") return FitNumber(q.eps, 2, max_chars);
+  if (tag == "e7") return FitNumber(q.eps_current_year, 2, max_chars);
+  if (tag == "e8") return FitNumber(q.eps_next_year, 2, max_chars);
+  if (tag == "e9") return FitNumber(q.eps_next_quarter, 2, max_chars);
+  if (tag == "r") return FitNumber(q.pe, 2, max_chars);
+  if (tag == "r5") return FitNumber(q.peg, 2, max_chars);
+  if (tag == "r6") return FitNumber(Ratio(q.price, q.eps_current_year), 2, max_chars);
+  if (tag == "r7") return FitNumber(Ratio(q.price, q.eps_next_year), 2, max_chars);
+  if (tag == "p5") return FitNumber(q.price_sales, 2, max_chars);
+  if (tag == "p6") return FitNumber(q.price_book, 2, max_chars);
+  if (tag == "d0") return FitNumber(q.dividend, 2, max_chars);
+  if (tag == "y") return FitNumber(q.dividend_yield, 2, max_chars);
+  if (tag == "t8") return FitNumber(q.target_price, d, max_chars);
+  if (tag == "m3") return FitNumber(q.average50, d, max_chars);
+  if (tag == "m4") return FitNumber(q.average200, d, max_chars);
+  if (tag == "m5" || tag == "m7") {
+    std::optional<double> average = tag == "m5" ? q.average200 : q.average50;
+    if (!q.price || !average) return kNotAvailable;
+    return Fixed(*q.price - *average, d, max_chars, true);
+  }
+  if (tag == "m6") return PercentAbove(q.price, q.average200, max_chars);
+  if (tag == "m8") return PercentAbove(q.price, q.average50, max_chars);
   if (tag == "c1" || tag == "c6") {
     if (!q.price || !q.prev_close) return kNotAvailable;
     return Fixed(*q.price - *q.prev_close, d, max_chars, true);
@@ -134,7 +217,11 @@ std::string QuoteTagText(const Quote& q, const std::string& tag, size_t max_char
   } else if (tag == "x") {
     text = PlainText(q.exchange, max_chars);
   } else if (tag == "n") {
-    text = PlainText(q.name, max_chars);
+    text = NameText(q, max_chars);
+  } else if (tag == "r1" && q.dividend_pay_date != 0) {
+    text = Fit(ShortDate(q.dividend_pay_date), max_chars);
+  } else if (tag == "q" && q.ex_dividend_date != 0) {
+    text = Fit(ShortDate(q.ex_dividend_date), max_chars);
   } else if (tag == "d1" && q.trade_date != 0) {
     text = Fit(UsDate(q.trade_date), max_chars);
   } else if ((tag == "t1" || tag == "t5") && q.trade_minutes >= 0) {

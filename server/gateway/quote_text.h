@@ -23,6 +23,14 @@ std::string QuoteTagText(const Quote& quote, const std::string& tag, size_t max_
 // fit). decimals -1: 2, or 4 below 1.
 std::string FitNumber(std::optional<double> value, int decimals, size_t max_chars);
 
+// The decimals of value written at its shortest, as a service sends it without trailing zeros
+// ("1.17380": 4), at most 6.
+int DecimalsWritten(double value);
+// The most decimals among the prices of a quote (last, previous close, open, the day's and the
+// year's range) or of a history; -1 when there are none.
+int PriceDecimals(const Quote& quote);
+int HistoryDecimals(const History& history);
+
 // A whole count ("1234567"), or when it does not fit, abbreviated ("7.87B").
 std::string FitCount(std::optional<double> value, size_t max_chars);
 

@@ -48,6 +48,71 @@ TEST(QuoteTextTest, TagsOfAQuote) {
   }
 }
 
+Quote Fundamentals() {
+  Quote q = Sample();
+  q.name = "Microsoft Corporation";
+  q.short_name = "Microsoft Corp";
+  q.bid = 447.5;
+  q.ask = 447.7;
+  q.bid_size = 300;
+  q.ask_size = 1200;
+  q.market_cap = 3328744000000.0;
+  q.shares = 7433980000.0;
+  q.eps = 13.7;
+  q.pe = 32.673;
+  q.eps_current_year = 15.5;
+  q.eps_next_year = 18.0;
+  q.dividend = 3.32;
+  q.dividend_yield = 0.74;
+  q.dividend_pay_date = 20260312;
+  q.ex_dividend_date = 20260219;
+  q.ebitda = 160120000000.0;
+  q.average50 = 440.0;
+  return q;
+}
+
+// The fundamentals, the moving averages and a name chosen to fit.
+TEST(QuoteTextTest, TagsOfTheFundamentals) {
+  struct Case {
+    const char* tag;
+    size_t max_chars;
+    const char* text;
+    bool quoted;
+  } cases[] = {
+      {"a0", 9, "447.70", false},  {"b", 9, "447.50", false},   {"a5", 9, "1200", false},
+      {"b6", 9, "300", false},     {"j1", 11, "3.33T", false},  {"s3", 9, "7.43B", false},
+      {"e", 9, "13.70", false},    {"r", 9, "32.67", false},    {"e7", 9, "15.50", false},
+      {"r6", 9, "28.88", false},   {"r7", 9, "24.87", false},   {"d0", 9, "3.32", false},
+      {"y", 9, "0.74", false},     {"r1", 9, "Mar 12", true},   {"q", 9, "Feb 19", true},
+      {"j4", 9, "160.12B", false}, {"m3", 9, "440.00", false},  {"m7", 9, "+7.62", false},
+      {"m8", 9, "+1.73%", false},  {"m4", 9, "N/A", false},     {"m6", 9, "N/A", false},
+      {"r5", 9, "N/A", false},     {"t8", 9, "N/A", false},     {"n", 19, "Microsoft Corp", true},
+      {"n", 21, "Microsoft Corporation", true},
+  };
+  for (const Case& c : cases) {
+    bool quoted = !c.quoted;
+    EXPECT_EQ(QuoteTagText(Fundamentals(), c.tag, c.max_chars, &quoted), c.text) << c.tag;
+    EXPECT_EQ(quoted, c.quoted) << c.tag;
+  }
+}
+
+TEST(QuoteTextTest, DecimalsAsWritten) {
+  EXPECT_EQ(DecimalsWritten(1.17380), 4);
+  EXPECT_EQ(DecimalsWritten(447.6), 1);
+  EXPECT_EQ(DecimalsWritten(230.0), 0);
+  EXPECT_EQ(DecimalsWritten(0.000012345), 6);
+  Quote q = Sample();
+  q.price = 1.1738;
+  q.prev_close = 1.1691;
+  q.open = 1.16915;
+  EXPECT_EQ(PriceDecimals(q), 5);
+  q.decimals = 4;
+  bool quoted = false;
+  EXPECT_EQ(QuoteTagText(q, "l1", 9, &quoted), "1.1738");
+  EXPECT_EQ(QuoteTagText(q, "c1", 9, &quoted), "+0.0047");
+  EXPECT_EQ(PriceDecimals(Quote()), -1);
+}
+
 TEST(QuoteTextTest, NumbersAreNeverCut) {
   struct Case {
     double value;

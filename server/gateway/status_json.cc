@@ -50,6 +50,7 @@ std::string StatusJson(const GatewayStatus& status) {
     Json j;
     j["symbol"] = s.symbol;
     j["source"] = s.source.empty() ? Json(nullptr) : Json(s.source);
+    j["filled_by"] = s.filled_by.empty() ? Json(nullptr) : Json(s.filled_by);
     j["price"] = s.price ? Json(*s.price) : Json(nullptr);
     j["currency"] = s.currency.empty() ? Json(nullptr) : Json(s.currency);
     j["fetched"] = TimeOrNull(s.fetched_ms);

@@ -17,23 +17,33 @@ Upstream::Upstream(std::string name, std::string base_url, std::vector<std::stri
 }
 
 HttpReply Upstream::Get(const std::string& path, size_t max_body, int64_t total_timeout_ms) {
+  return Transfer(base_url_ + path, HttpRequest(), max_body, total_timeout_ms);
+}
+
+HttpReply Upstream::Send(const std::string& url, const HttpRequest& request, size_t max_body) {
+  return Transfer(url.compare(0, 1, "/") == 0 ? base_url_ + url : url, request, max_body, 0);
+}
+
+HttpReply Upstream::Transfer(const std::string& url, HttpRequest request, size_t max_body,
+                             int64_t total_timeout_ms) {
   HttpLimits limits = limits_;
   limits.max_body_bytes = max_body;
   if (total_timeout_ms > 0 && total_timeout_ms < limits.total_timeout_ms) {
     limits.total_timeout_ms = total_timeout_ms;
   }
-  std::string url = base_url_ + path;
+  request.headers.insert(request.headers.begin(), headers_.begin(), headers_.end());
   ++requests_;
   auto start = std::chrono::steady_clock::now();
-  HttpReply reply = HttpGet(url, headers_, limits, cancel_);
+  HttpReply reply = HttpSend(url, request, limits, cancel_);
   if (verbose_) {
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now() - start).count();
     if (reply.complete) {
-      fprintf(stderr, "tnv serve: %s GET %s -> %ld, %zu bytes, %lld ms\n", name_.c_str(),
-              url.c_str(), reply.status, reply.body.size(), ms);
+      fprintf(stderr, "tnv serve: %s %s %s -> %ld, %zu bytes, %lld ms\n", name_.c_str(),
+              request.form != nullptr ? "POST" : "GET", url.c_str(), reply.status, reply.body.size(), ms);
     } else {
-      fprintf(stderr, "tnv serve: %s GET %s -> %s, %lld ms\n", name_.c_str(), url.c_str(),
+      fprintf(stderr, "tnv serve: %s %s %s -> %s, %lld ms\n", name_.c_str(),
+              request.form != nullptr ? "POST" : "GET", url.c_str(),
               reply.error.c_str(), ms);
     }
   }

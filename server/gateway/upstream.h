@@ -23,11 +23,18 @@ class Upstream {
   // total_timeout_ms, when positive and below the limit, shortens the transfer's bound.
   HttpReply Get(const std::string& path, size_t max_body, int64_t total_timeout_ms = 0);
 
+  // A request of the service's own kind: url is a path below base_url ("/...") or a whole
+  // address of another host of the service; request adds its headers to the source's.
+  HttpReply Send(const std::string& url, const HttpRequest& request, size_t max_body);
+
   int64_t requests() const { return requests_.load(); }
   const std::string& base_url() const { return base_url_; }
   const std::string& name() const { return name_; }
 
  private:
+  HttpReply Transfer(const std::string& url, HttpRequest request, size_t max_body,
+                     int64_t total_timeout_ms);
+
   std::string name_;
   std::string base_url_;
   std::vector<std::string> headers_;

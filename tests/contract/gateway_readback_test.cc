@@ -12,7 +12,11 @@
 #include "feeds/reply_parser.h"
 #include "platform/env.h"
 #include "server/data/quote_request.h"
+#include "fake_upstream/fake_upstream.h"
 #include "server/gateway/quote_text.h"
+#include "server/gateway/sources/field_sources.h"
+#include "server/gateway/sources/yahoo_source.h"
+#include "wire/function_fields.h"
 #include "server/gateway_reply.h"
 #include "store/symbol_table.h"
 #include "wire/quote_record.h"
@@ -155,4 +159,43 @@ TEST(GatewayReadBackTest, TheLibraryReadsEveryGatewayTextAsWritten) {
   }
 }
 
+// A US share from Yahoo, through the stand-in services and the library's own parser: each
+// field that the fields table gives Yahoo shows a value, every other one "N/A". With a session
+// the quote and summary services fill their column; without a crumb the chart fills its own.
+TEST(GatewayReadBackTest, AShareFromYahooFillsTheFieldsOfItsColumn) {
+  serve::QuoteRequest request;
+  std::string error;
+  std::string query = std::string(kUrl).substr(std::string(kUrl).find('?') + 1) + "MSFT";
+  ASSERT_TRUE(serve::ParseQuoteQuery(query, &request, &error)) << error;
+  for (bool session : {true, false}) {
+    SCOPED_TRACE(session ? "with a session" : "without a crumb");
+    fake::FakeUpstream fake;
+    ASSERT_TRUE(fake.Start());
+    fake.OfferYahooSession(session);
+    gateway::Upstream upstream("yahoo", fake.Url("yahoo"), {}, gateway::HttpLimits(), nullptr, false);
+    gateway::YahooSource source;
+    gateway::QuoteBatch batch = source.FetchQuotes({"MSFT"}, upstream);
+    ASSERT_EQ(batch.symbols["MSFT"].outcome, gateway::Outcome::kOk) << batch.error;
+    std::string line = serve::GatewayQuoteLine(&batch.symbols["MSFT"].quote, "MSFT", request.tags);
+    tnv::CSymbolTable table(tnv::Env::Default());
+    table.ParseSymbolList("MSFT");
+    tnv::ParseQuoteReply(table, kUrl, line.c_str());
+    ASSERT_GE(table.FindSymbol("MSFT"), 0);
+    const char* bytes = reinterpret_cast<const char*>(&table.Record(table.FindSymbol("MSFT")));
+    int shown = 0;
+    for (size_t i = 0; i < gateway::kFieldSourceCount; ++i) {
+      const gateway::FieldSource& row = gateway::kFieldSources[i];
+      tnv::FieldRef field;
+      ASSERT_TRUE(tnv::FieldForFunction(row.function, &field));
+      std::string text = Shown(bytes + field.offset);
+      bool filled = !text.empty() && text != "N/A";
+      shown += filled ? 1 : 0;
+      EXPECT_EQ(filled, gateway::Fills(session ? row.yahoo : row.yahoo_chart))
+          << tnv::kFunctionFields[i].name << " \"" << text << "\" in " << line;
+    }
+    EXPECT_GE(shown, session ? 34 : 14);
+  }
+}
+
 }  // namespace
+

@@ -93,6 +93,38 @@ std::string YahooHistoryReply(const std::string& symbol, int64_t from, int64_t t
          "]}],\"adjclose\":[{\"adjclose\":[" + close + "]}]}}],\"error\":null}}";
 }
 
+// The made-up cookie and crumb of the stand-in's session (no real service's).
+constexpr char kCookie[] = "A3=d=FAKESESSION0001";
+constexpr char kConsentToken[] = "fake-csrf-7f3a";
+constexpr char kConsentSession[] = "fake-session-42";
+
+std::string Crumb(int generation) { return "FakeCrumb" + std::to_string(generation) + ".x"; }
+
+std::string Unauthorized(const std::string& what) {
+  return "{\"finance\":{\"result\":null,\"error\":{\"code\":\"Unauthorized\",\"description\":\"" +
+         what + "\"}}}";
+}
+
+// One result of the quote service: recorded for some symbols, made up for the others.
+std::string YahooQuoteObject(const std::string& symbol) {
+  std::string recorded = RecordedReply("yahoo_quote_" + FileSafe(symbol) + ".json");
+  if (!recorded.empty()) return recorded;
+  double price = MadeUpPrice(symbol, 0);
+  return "{\"symbol\":\"" + symbol + "\",\"quoteType\":\"EQUITY\",\"currency\":\"USD\","
+         "\"shortName\":\"" + symbol + " Holdings\",\"longName\":\"" + symbol +
+         " Holdings Incorporated\",\"fullExchangeName\":\"NasdaqGS\",\"exchange\":\"NMS\","
+         "\"gmtOffSetMilliseconds\":-18000000,\"priceHint\":2,\"regularMarketTime\":1765486800,"
+         "\"regularMarketPrice\":" + Number(price) + ",\"regularMarketPreviousClose\":" +
+         Number(price * 0.995) + ",\"regularMarketOpen\":" + Number(price * 0.998) +
+         ",\"regularMarketDayHigh\":" + Number(price * 1.01) + ",\"regularMarketDayLow\":" +
+         Number(price * 0.99) + ",\"regularMarketVolume\":1000000,\"bid\":" + Number(price * 0.999) +
+         ",\"ask\":" + Number(price * 1.001) + ",\"bidSize\":3,\"askSize\":4,"
+         "\"averageDailyVolume3Month\":1200000,\"fiftyTwoWeekHigh\":" + Number(price * 1.2) +
+         ",\"fiftyTwoWeekLow\":" + Number(price * 0.7) + ",\"marketCap\":" +
+         Number(price * 1e8) + ",\"sharesOutstanding\":100000000,\"epsTrailingTwelveMonths\":" +
+         Number(price / 25) + ",\"trailingPE\":25.0}";
+}
+
 std::string TwelveQuoteObject(const std::string& form) {
   std::string recorded = RecordedReply("twelvedata_quote_" + FileSafe(form) + ".json");
   if (!recorded.empty()) return recorded;
@@ -180,6 +212,18 @@ void FakeUpstream::Register(httplib::Server& server) {
              [this](const httplib::Request& req, httplib::Response& res) { TwelveQuote(req, res); });
   server.Get("/twelvedata/time_series",
              [this](const httplib::Request& req, httplib::Response& res) { TwelveSeries(req, res); });
+  server.Get("/yahoo/fc",
+             [this](const httplib::Request& req, httplib::Response& res) { YahooCookie(req, res); });
+  server.Get("/yahoo/consent",
+             [this](const httplib::Request& req, httplib::Response& res) { YahooConsent(req, res); });
+  server.Post("/yahoo/v2/collectConsent",
+              [this](const httplib::Request& req, httplib::Response& res) { YahooCollect(req, res); });
+  server.Get("/yahoo/v1/test/getcrumb",
+             [this](const httplib::Request& req, httplib::Response& res) { YahooCrumb(req, res); });
+  server.Get("/yahoo/v7/finance/quote",
+             [this](const httplib::Request& req, httplib::Response& res) { YahooQuote(req, res); });
+  server.Get(R"(/yahoo/v10/finance/quoteSummary/([^/]+))",
+             [this](const httplib::Request& req, httplib::Response& res) { YahooSummary(req, res); });
   server.Get(R"(/ecb/stats/eurofxref/(eurofxref-[a-z0-9-]+\.xml))",
              [this](const httplib::Request& req, httplib::Response& res) { Ecb(req, res); });
 }
@@ -460,6 +504,116 @@ void FakeUpstream::Ecb(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.set_content(body, kXml);
+}
+
+bool FakeUpstream::YahooSessionOk(const httplib::Request& req, bool crumb) const {
+  if (req.get_header_value("Cookie").find(kCookie) == std::string::npos) return false;
+  return !crumb || req.get_param_value("crumb") == Crumb(crumb_generation_.load());
+}
+
+// fc.yahoo.com: a 404 page that sets the session cookie; in the EU a redirect to the consent
+// form instead.
+void FakeUpstream::YahooCookie(const httplib::Request&, httplib::Response& res) {
+  Count("yahoo_session", "");
+  Staged staged = FaultFor("yahoo_session", "*");
+  Delay();
+  if (Answer(staged, "", res)) return;
+  if (yahoo_session_ && consent_) {
+    res.status = 302;
+    res.set_header("Location", Url("yahoo") + "/consent?sessionId=" + kConsentSession);
+    return;
+  }
+  res.status = 404;
+  if (yahoo_session_) res.set_header("Set-Cookie", std::string(kCookie) + "; Domain=.yahoo.com; Path=/; Secure");
+  res.set_content("<!doctype html><html><body>Not found</body></html>", "text/html");
+}
+
+void FakeUpstream::YahooConsent(const httplib::Request&, httplib::Response& res) {
+  Count("yahoo_session", "");
+  res.set_content(Replace(Replace(RecordedReply("yahoo_consent.html"), "CSRF_TOKEN", kConsentToken),
+                          "SESSION_ID", kConsentSession),
+                  "text/html; charset=utf-8");
+}
+
+// The consent form's answer: the cookie when the form's hidden fields come back, then the way
+// back to the site.
+void FakeUpstream::YahooCollect(const httplib::Request& req, httplib::Response& res) {
+  Count("yahoo_session", "");
+  std::string form = req.body;
+  bool whole = form.find(std::string("csrfToken=") + kConsentToken) != std::string::npos &&
+               form.find(std::string("sessionId=") + kConsentSession) != std::string::npos &&
+               form.find("agree=agree") != std::string::npos;
+  if (!whole) {
+    res.status = 400;
+    res.set_content("missing consent fields", "text/plain");
+    return;
+  }
+  res.status = 302;
+  res.set_header("Set-Cookie", std::string(kCookie) + "; Domain=.yahoo.com; Path=/; Secure");
+  res.set_header("Location", Url("yahoo") + "/fc?done=1");
+  consent_ = false;
+}
+
+void FakeUpstream::YahooCrumb(const httplib::Request& req, httplib::Response& res) {
+  Count("yahoo_session", "");
+  Staged staged = FaultFor("yahoo_crumb", "*");
+  Delay();
+  if (Answer(staged, Crumb(crumb_generation_.load()), res)) return;
+  if (!YahooSessionOk(req, false)) {
+    res.status = 401;
+    res.set_content(Unauthorized("Invalid Cookie"), kJson);
+    return;
+  }
+  res.set_content(Crumb(crumb_generation_.load()), "text/plain");
+}
+
+void FakeUpstream::YahooQuote(const httplib::Request& req, httplib::Response& res) {
+  std::vector<std::string> symbols = SplitCommas(req.get_param_value("symbols"));
+  Count("yahoo_quote", "");
+  Staged staged = FaultFor("yahoo_quote", "*");
+  for (const std::string& symbol : symbols) Count("yahoo_quote", symbol);
+  Delay();
+  if (!YahooSessionOk(req, true)) {
+    res.status = 401;
+    res.set_content(Unauthorized("Invalid Crumb"), kJson);
+    return;
+  }
+  std::string body = "{\"quoteResponse\":{\"result\":[";
+  bool first = true;
+  for (const std::string& symbol : symbols) {
+    if (IsUnknownSymbol(symbol)) continue;  // the service leaves out what it does not know
+    body += (first ? "" : ",") + YahooQuoteObject(symbol);
+    first = false;
+  }
+  body += "],\"error\":null}}";
+  if (Answer(staged, body, res)) return;
+  res.set_content(body, kJson);
+}
+
+void FakeUpstream::YahooSummary(const httplib::Request& req, httplib::Response& res) {
+  std::string symbol = req.matches[1];
+  Count("yahoo_summary", "");
+  Count("yahoo_summary", symbol);
+  Staged staged = FaultFor("yahoo_summary", symbol);
+  Delay();
+  if (!YahooSessionOk(req, true)) {
+    res.status = 401;
+    res.set_content(Unauthorized("Invalid Crumb"), kJson);
+    return;
+  }
+  std::string body = RecordedReply("yahoo_summary_" + FileSafe(symbol) + ".json");
+  if (body.empty()) {
+    body = "{\"quoteSummary\":{\"result\":[{\"defaultKeyStatistics\":{\"pegRatio\":{\"raw\":1.8,"
+           "\"fmt\":\"1.80\"}},\"financialData\":{\"ebitda\":{\"raw\":2500000000,\"fmt\":\"2.5B\"}}}],"
+           "\"error\":null}}";
+  }
+  if (IsUnknownSymbol(symbol)) {
+    res.status = 404;
+    body = "{\"quoteSummary\":{\"result\":null,\"error\":{\"code\":\"Not Found\","
+           "\"description\":\"Quote not found for symbol: " + symbol + "\"}}}";
+  }
+  if (Answer(staged, body, res)) return;
+  res.set_content(body, kJson);
 }
 
 }  // namespace fake

@@ -2,6 +2,11 @@
 // replays recorded replies in each service's documented form (tests/fake_upstream/replies, each
 // citing the page it follows), makes up plausible ones for any other symbol, and stages faults:
 //   /yahoo/v8/finance/chart/SYMBOL          Yahoo's chart service
+//   /yahoo/fc, /yahoo/consent, /yahoo/v2/collectConsent   Yahoo's cookie page and consent form
+//   /yahoo/v1/test/getcrumb                 the crumb for a cookie
+//   /yahoo/v7/finance/quote, /yahoo/v10/finance/quoteSummary/SYMBOL   quote and summary
+//     (counted as "yahoo_session", "yahoo_quote", "yahoo_summary"; faults staged there too;
+//     without OfferYahooSession the cookie page gives no cookie, as a site that refuses)
 //   /twelvedata/quote, /twelvedata/time_series   Twelve Data
 //   /ecb/stats/eurofxref/eurofxref-*.xml    the ECB's reference rates
 // Symbols beginning with NOSUCH are unknown to every service. Requests are counted per service
@@ -83,6 +88,12 @@ class FakeUpstream {
   std::set<std::string> SentPrices(const std::string& symbol) const;
   // Answers of each kind given in the chaotic mode, by the names of ChaosMix's members.
   std::map<std::string, int> ChaosCounts() const;
+  // Whether the cookie page hands out a cookie (and the crumb service a crumb for it).
+  void OfferYahooSession(bool on) { yahoo_session_ = on; }
+  // Whether the cookie page sends the visitor to the consent form first.
+  void RequireConsent(bool on) { consent_ = on; }
+  // Gives out a new crumb from now on: the old one is answered 401 "Invalid Crumb".
+  void RotateCrumb() { ++crumb_generation_; }
 
   int Hits(const std::string& service) const;
   int Hits(const std::string& service, const std::string& symbol) const;
@@ -107,6 +118,14 @@ class FakeUpstream {
   void TwelveQuote(const httplib::Request& req, httplib::Response& res);
   void TwelveSeries(const httplib::Request& req, httplib::Response& res);
   void Ecb(const httplib::Request& req, httplib::Response& res);
+  void YahooCookie(const httplib::Request& req, httplib::Response& res);
+  void YahooConsent(const httplib::Request& req, httplib::Response& res);
+  void YahooCollect(const httplib::Request& req, httplib::Response& res);
+  void YahooCrumb(const httplib::Request& req, httplib::Response& res);
+  void YahooQuote(const httplib::Request& req, httplib::Response& res);
+  void YahooSummary(const httplib::Request& req, httplib::Response& res);
+  // Whether the request carries the session's cookie (and, with crumb, its current crumb).
+  bool YahooSessionOk(const httplib::Request& req, bool crumb) const;
 
   mutable std::mutex mutex_;
   std::condition_variable released_;
@@ -120,6 +139,9 @@ class FakeUpstream {
   std::mt19937 random_;
   std::map<std::string, std::set<std::string>> sent_prices_;
   std::map<std::string, int> chaos_counts_;
+  std::atomic<bool> yahoo_session_{false};
+  std::atomic<bool> consent_{false};
+  std::atomic<int> crumb_generation_{1};
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;

@@ -2,6 +2,7 @@
 
 #include "server/gateway/calendar.h"
 #include "server/gateway/json_fields.h"
+#include "server/gateway/quote_text.h"
 
 namespace gateway {
 
@@ -53,6 +54,8 @@ SymbolQuote QuoteOf(const Json& object) {
     q.year_low = NumberField(*year, "low", kText);
   }
   q.currency = TextField(object, "currency");
+  // A currency pair names the currency it is quoted in as currency_quote.
+  if (q.currency.empty()) q.currency = TextField(object, "currency_quote");
   q.exchange = TextField(object, "exchange");
   q.name = TextField(object, "name");
   q.trade_date = ParseIsoDate(TextField(object, "datetime"));
@@ -63,6 +66,7 @@ SymbolQuote QuoteOf(const Json& object) {
     out.error = "a quote time of " + std::to_string(q.market_time) + " is not a time in seconds";
     return out;
   }
+  q.decimals = PriceDecimals(q);
   out.outcome = Outcome::kOk;
   return out;
 }
@@ -73,9 +77,15 @@ QuoteBatch ParseTwelveDataQuotes(const std::string& body,
                                  const std::map<std::string, std::string>& forms) {
   QuoteBatch batch;
   Json doc;
-  if (!ParseJson(body, &doc) || !doc.is_object()) {
+  if (!ParseJson(body, &doc)) {
+    // A reply cut short or garbled says nothing of any symbol: a fault of the service.
+    batch.outcome = Outcome::kFailed;
+    batch.error = "malformed JSON";
+    return batch;
+  }
+  if (!doc.is_object()) {
     for (const auto& f : forms) {
-      batch.symbols[f.second] = SymbolQuote{Outcome::kBadReply, Quote(), "malformed JSON"};
+      batch.symbols[f.second] = SymbolQuote{Outcome::kBadReply, Quote(), "not a JSON object"};
     }
     return batch;
   }
@@ -119,6 +129,7 @@ HistoryReply ParseTwelveDataSeries(const std::string& body) {
   out.outcome = Outcome::kBadReply;
   Json doc;
   if (!ParseJson(body, &doc) || !doc.is_object()) {
+    out.outcome = Outcome::kFailed;
     out.error = "malformed JSON";
     return out;
   }
@@ -142,6 +153,7 @@ HistoryReply ParseTwelveDataSeries(const std::string& body) {
     bar.volume = NumberField(v, "volume", kText);
     if (bar.date != 0 && bar.close) out.history.days.push_back(bar);
   }
+  out.history.decimals = HistoryDecimals(out.history);
   out.outcome = Outcome::kOk;
   return out;
 }

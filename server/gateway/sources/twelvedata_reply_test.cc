@@ -66,7 +66,6 @@ TEST(TwelveDataReplyTest, UnreadableQuotes) {
     std::string body;
     Outcome outcome;
   } cases[] = {
-      {"malformed", "{\"symbol\":\"AAPL\",\"close\":", Outcome::kBadReply},
       {"close not a number", R"({"symbol":"AAPL","close":"12,5"})", Outcome::kBadReply},
       {"close null", R"({"symbol":"AAPL","close":null})", Outcome::kBadReply},
       {"a list", "[]", Outcome::kBadReply},
@@ -78,6 +77,32 @@ TEST(TwelveDataReplyTest, UnreadableQuotes) {
     EXPECT_EQ(b.symbols["AAPL"].outcome, c.outcome) << c.what;
     EXPECT_FALSE(b.symbols["AAPL"].quote.price.has_value() && c.outcome != Outcome::kOk) << c.what;
   }
+}
+
+// A reply cut inside its JSON concerns the service as a whole, as any malformed reply does.
+TEST(TwelveDataReplyTest, ACutReplyIsAFaultOfTheService) {
+  std::string whole = fake::RecordedReply("twelvedata_quote_AAPL.json");
+  QuoteBatch b = ParseTwelveDataQuotes(whole.substr(0, whole.size() / 2), {{"AAPL", "AAPL"}});
+  EXPECT_EQ(b.outcome, Outcome::kFailed);
+  EXPECT_TRUE(b.symbols.empty());
+  std::string series = fake::RecordedReply("twelvedata_series_AAPL.json");
+  EXPECT_EQ(ParseTwelveDataSeries(series.substr(0, series.size() - 3)).outcome, Outcome::kFailed);
+}
+
+// Decimals as the service writes them, trailing zeros dropped; a pair's currency is its quote
+// currency.
+TEST(TwelveDataReplyTest, APairKeepsItsDecimalsAndCurrency) {
+  std::string body = R"({"symbol":"EUR/USD","name":"Euro / US Dollar","exchange":"Forex",
+      "currency_base":"Euro","currency_quote":"USD","datetime":"2025-12-11","open":"1.16910",
+      "high":"1.17520","low":"1.16800","close":"1.17380","previous_close":"1.16910",
+      "fifty_two_week":{"low":"1.01780","high":"1.19190"}})";
+  QuoteBatch b = ParseTwelveDataQuotes(body, {{"EUR/USD", "EURUSD=X"}});
+  const Quote& q = b.symbols["EURUSD=X"].quote;
+  EXPECT_EQ(q.decimals, 4);
+  EXPECT_EQ(q.currency, "USD");
+  HistoryReply h = ParseTwelveDataSeries(R"({"values":[{"datetime":"2025-12-11","open":"1.56120",
+      "high":"1.56700","low":"1.55900","close":"1.56400"}],"status":"ok"})");
+  EXPECT_EQ(h.history.decimals, 4);
 }
 
 TEST(TwelveDataReplyTest, Series) {

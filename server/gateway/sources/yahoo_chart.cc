@@ -4,6 +4,7 @@
 
 #include "server/gateway/calendar.h"
 #include "server/gateway/json_fields.h"
+#include "server/gateway/quote_text.h"
 
 namespace gateway {
 
@@ -86,9 +87,11 @@ std::optional<double> LastOf(const Json* series, const char* key) {
   return std::nullopt;
 }
 
-int DecimalsOf(const Json& meta) {
+// The decimals the service states (priceHint: its bars carry binary noise such as
+// 228.10000610351562), else those of the values written.
+int DecimalsOf(const Json& meta, int written) {
   std::optional<int64_t> hint = IntegerField(meta, "priceHint", kStrict);
-  return hint && *hint >= 0 && *hint <= 6 ? static_cast<int>(*hint) : -1;
+  return hint && *hint >= 0 && *hint <= 6 ? static_cast<int>(*hint) : written;
 }
 
 // The chart of symbol in body: its first result and that result's meta, or null with the
@@ -96,6 +99,8 @@ int DecimalsOf(const Json& meta) {
 const Json* ChartMeta(const std::string& body, const std::string& symbol, Json* doc,
                       const Json** result, Outcome* outcome, std::string* error) {
   if (!ParseJson(body, doc)) {
+    // A reply cut short or garbled: a fault of the service, not of the symbol.
+    *outcome = Outcome::kFailed;
     *error = "malformed JSON";
     return nullptr;
   }
@@ -141,7 +146,7 @@ SymbolQuote ParseYahooChartQuote(const std::string& body, const std::string& sym
   q.exchange = TextField(*meta, "fullExchangeName");
   if (q.exchange.empty()) q.exchange = TextField(*meta, "exchangeName");
   q.name = TextField(*meta, "longName");
-  if (q.name.empty()) q.name = TextField(*meta, "shortName");
+  q.short_name = TextField(*meta, "shortName");
   std::optional<int64_t> time = IntegerField(*meta, "regularMarketTime", kStrict);
   if (time && !PlausibleUnixTime(*time)) {
     out.outcome = Outcome::kBadReply;
@@ -155,7 +160,8 @@ SymbolQuote ParseYahooChartQuote(const std::string& body, const std::string& sym
     q.trade_date = DateOfUnix(local);
     q.trade_minutes = static_cast<int32_t>((local - UnixOfDate(q.trade_date)) / 60);
   }
-  q.decimals = DecimalsOf(*meta);
+  q.decimals = DecimalsOf(*meta, PriceDecimals(q));
+  q.filled_by = "chart";
   out.outcome = Outcome::kOk;
   return out;
 }
@@ -168,7 +174,6 @@ HistoryReply ParseYahooChartHistory(const std::string& body, const std::string& 
   const Json* meta = ChartMeta(body, symbol, &doc, &result, &out.outcome, &out.error);
   if (meta == nullptr) return out;
   const int64_t offset = GmtOffset(*meta);
-  out.history.decimals = DecimalsOf(*meta);
   const Json* stamps = Member(*result, "timestamp");
   if (stamps != nullptr && !stamps->is_array() && !stamps->is_null()) {
     out.outcome = Outcome::kBadReply;
@@ -195,6 +200,7 @@ HistoryReply ParseYahooChartHistory(const std::string& body, const std::string& 
     bar.adj_close = SeriesAt(adjusted, "adjclose", i);
     if (bar.close) out.history.days.push_back(bar);
   }
+  out.history.decimals = DecimalsOf(*meta, HistoryDecimals(out.history));
   out.outcome = Outcome::kOk;
   return out;
 }

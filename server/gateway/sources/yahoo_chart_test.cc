@@ -57,17 +57,17 @@ TEST(YahooChartTest, BadRepliesNeverGiveAPrice) {
     std::string body;
     Outcome outcome;
   } cases[] = {
-      {"empty", "", Outcome::kBadReply},
-      {"truncated", recorded.substr(0, recorded.size() / 2), Outcome::kBadReply},
+      {"empty", "", Outcome::kFailed},
+      {"truncated", recorded.substr(0, recorded.size() / 2), Outcome::kFailed},
       {"not an object", "[1,2,3]", Outcome::kBadReply},
       {"result an object", R"({"chart":{"result":{"meta":{}}}})", Outcome::kBadReply},
       {"no meta", R"({"chart":{"result":[{}]}})", Outcome::kBadReply},
       {"price as text", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":"447.62"}}]}})", Outcome::kBadReply},
       {"price null", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":null}}]}})", Outcome::kBadReply},
-      {"price overflows", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":1e999}}]}})", Outcome::kBadReply},
+      {"price overflows", R"({"chart":{"result":[{"meta":{"symbol":"MSFT","regularMarketPrice":1e999}}]}})", Outcome::kFailed},
       {"another symbol", R"({"chart":{"result":[{"meta":{"symbol":"IBM","regularMarketPrice":1}}]}})", Outcome::kBadReply},
       {"other error", R"({"chart":{"result":null,"error":{"code":"Bad Request","description":"x"}}})", Outcome::kBadReply},
-      {"deep nesting", std::string(100000, '['), Outcome::kBadReply},
+      {"deep nesting", std::string(100000, '['), Outcome::kFailed},
       {"empty result", R"({"chart":{"result":[],"error":null}})", Outcome::kUnknown},
       {"null result", R"({"chart":{"result":null,"error":null}})", Outcome::kUnknown},
       {"not found", fake::RecordedReply("yahoo_not_found.json"), Outcome::kUnknown},

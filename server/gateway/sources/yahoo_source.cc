@@ -1,25 +1,230 @@
 #include "server/gateway/sources/yahoo_source.h"
 
+#include <chrono>
+
 #include "server/gateway/calendar.h"
 #include "server/gateway/symbol_forms.h"
 #include "server/gateway/sources/yahoo_chart.h"
+#include "server/gateway/sources/yahoo_quote.h"
 
 namespace gateway {
 
 namespace {
 
 constexpr size_t kQuoteBodyLimit = 1u << 20;    // a one-day chart is a few kilobytes
+constexpr size_t kBatchBodyLimit = 4u << 20;    // 50 quotes of about 3 KB
 constexpr size_t kHistoryBodyLimit = 8u << 20;  // decades of daily bars
 constexpr int64_t kDay = 86400;
+constexpr size_t kQuoteBatch = 50;              // symbols in one request to the quote service
+constexpr int64_t kChartPathMs = 15 * 60 * 1000;  // after a failed handshake
+constexpr int64_t kSummaryTtlMs = 24 * 3600 * 1000;
+constexpr int kSummariesPerMinute = 30;         // a quarter of the service's default pacing
+constexpr int64_t kSummaryHoldMs = 60 * 1000;   // after a summary request failed
+constexpr size_t kMaxSummaries = 10000;
+constexpr char kSummaryModules[] = "defaultKeyStatistics,financialData,summaryDetail,calendarEvents";
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Escaped(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The summary's values where the quote has none.
+void AddSummary(const Quote& s, Quote* q) {
+  for (std::optional<double> Quote::*m :
+       {&Quote::peg, &Quote::float_shares, &Quote::shares, &Quote::price_book, &Quote::eps,
+        &Quote::eps_next_year, &Quote::ebitda, &Quote::target_price, &Quote::price_sales,
+        &Quote::dividend, &Quote::pe, &Quote::market_cap, &Quote::avg_volume, &Quote::dividend_yield}) {
+    if (!(q->*m) && s.*m) q->*m = s.*m;
+  }
+  if (q->ex_dividend_date == 0) q->ex_dividend_date = s.ex_dividend_date;
+  if (q->dividend_pay_date == 0) q->dividend_pay_date = s.dividend_pay_date;
+  q->filled_by += "+summary";
+}
 
 }  // namespace
+
+YahooSource::YahooSource() : summary_pacer_(kSummariesPerMinute, 0) {}
 
 bool YahooSource::Accepts(const std::string& symbol) const {
   std::string escaped;
   return EscapedSymbol(symbol, &escaped);
 }
 
+// One symbol until a session is open: a handshake that fails then costs one chart request,
+// not a batch of them beyond the pacing.
+size_t YahooSource::max_batch() const {
+  return session_open_.load() && !chart_path_.load() ? kQuoteBatch : 1;
+}
+
 QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) {
+  QuoteBatch batch;
+  if (!chart_path_.load() && ServiceQuotes(symbols, upstream, &batch)) {
+    if (ServiceLevel(batch.outcome)) return batch;
+    // A symbol that the quote service left out is asked of the chart service, which says
+    // whether it knows it.
+    std::vector<std::string> missing;
+    for (const std::string& s : symbols) {
+      if (batch.symbols.count(s) == 0) missing.push_back(s);
+    }
+    if (!missing.empty()) {
+      QuoteBatch charts = ChartQuotes(missing, upstream);
+      if (ServiceLevel(charts.outcome)) return charts;
+      for (auto& c : charts.symbols) batch.symbols[c.first] = std::move(c.second);
+    }
+    AddSummaries(&batch, upstream);
+    return batch;
+  }
+  return ChartQuotes(symbols, upstream);
+}
+
+bool YahooSource::ServiceQuotes(const std::vector<std::string>& symbols, Upstream& upstream,
+                                QuoteBatch* batch) {
+  std::string list;
+  std::vector<std::string> asked;
+  for (const std::string& symbol : symbols) {
+    std::string escaped;
+    if (!EscapedSymbol(symbol, &escaped)) {
+      batch->symbols[symbol] = SymbolQuote{Outcome::kUnknown, Quote(), "no Yahoo form"};
+      continue;
+    }
+    list += (list.empty() ? "" : ",") + escaped;
+    asked.push_back(symbol);
+  }
+  if (asked.empty()) return true;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HttpRequest request;
+    std::string crumb;
+    {
+      std::lock_guard<std::mutex> lock(session_mutex_);
+      if (chart_path_.load()) return false;
+      if (!session_.open()) {
+        std::string error;
+        if (!session_.Open(upstream, &error)) {
+          // Without a crumb the chart service serves, for a while, what it can.
+          chart_until_ms_ = SteadyMs() + kChartPathMs;
+          chart_path_ = true;
+          return false;
+        }
+      }
+      crumb = session_.crumb();
+      request.headers = session_.Headers();
+      session_open_ = true;
+    }
+    HttpReply reply = upstream.Send("/v7/finance/quote?symbols=" + list + "&crumb=" + Escaped(crumb),
+                                    request, kBatchBodyLimit);
+    if (reply.complete && IsRefusedSession(reply.status, reply.body)) {
+      // The crumb is no longer good ("Invalid Crumb", 401): a new session, once.
+      std::lock_guard<std::mutex> lock(session_mutex_);
+      if (session_.crumb() == crumb) {
+        session_.Close();
+        session_open_ = false;
+      }
+      continue;
+    }
+    batch->outcome = ClassifyReply(reply, &batch->error);
+    if (ServiceLevel(batch->outcome)) {
+      batch->retry_after_ms = reply.retry_after_ms;
+      batch->symbols.clear();
+      return true;
+    }
+    QuoteBatch parsed = ParseYahooQuotes(reply.body, asked);
+    if (ServiceLevel(parsed.outcome)) {
+      *batch = parsed;
+      return true;
+    }
+    for (auto& s : parsed.symbols) batch->symbols[s.first] = std::move(s.second);
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(session_mutex_);
+  chart_until_ms_ = SteadyMs() + kChartPathMs;
+  chart_path_ = true;
+  return false;
+}
+
+void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
+  std::string crumb;
+  std::vector<std::string> headers;
+  {
+    std::lock_guard<std::mutex> lock(session_mutex_);
+    if (!session_.open()) return;
+    crumb = session_.crumb();
+    headers = session_.Headers();
+  }
+  for (auto& entry : batch->symbols) {
+    SymbolQuote& s = entry.second;
+    // Shares have the fundamentals (and a market value); pairs, indices and futures none.
+    if (s.outcome != Outcome::kOk || !s.quote.market_cap || s.quote.filled_by != "quote") continue;
+    Summary summary;
+    bool wanted = false;
+    {
+      std::lock_guard<std::mutex> lock(summary_mutex_);
+      int64_t now = SteadyMs();
+      auto it = summaries_.find(entry.first);
+      if (it != summaries_.end() && now - it->second.fetched_ms < kSummaryTtlMs) {
+        summary = it->second;
+      } else if (now >= summaries_held_until_ms_ && summary_pacer_.Take(now, 1) == 0) {
+        wanted = true;
+      } else if (it != summaries_.end()) {
+        summary = it->second;  // an old one beats none
+      } else {
+        continue;
+      }
+    }
+    if (wanted) {
+      std::string escaped;
+      EscapedSymbol(entry.first, &escaped);
+      HttpRequest request;
+      request.headers = headers;
+      HttpReply reply = upstream.Send("/v10/finance/quoteSummary/" + escaped + "?modules=" +
+                                          kSummaryModules + "&crumb=" + Escaped(crumb),
+                                      request, kQuoteBodyLimit);
+      std::string error;
+      Outcome outcome = ClassifyReply(reply, &error);
+      if (outcome == Outcome::kOk && !IsRefusedSession(reply.status, reply.body)) {
+        outcome = ParseYahooSummary(reply.body, &summary.values, &error);
+      } else if (outcome == Outcome::kOk) {
+        outcome = Outcome::kFailed;
+      }
+      std::lock_guard<std::mutex> lock(summary_mutex_);
+      if (outcome != Outcome::kOk) {
+        // The quotes stand without; the summaries wait a while.
+        if (outcome != Outcome::kUnknown) summaries_held_until_ms_ = SteadyMs() + kSummaryHoldMs;
+        continue;
+      }
+      summary.fetched_ms = SteadyMs();
+      if (summaries_.size() >= kMaxSummaries && summaries_.count(entry.first) == 0) {
+        auto oldest = summaries_.begin();
+        for (auto it = summaries_.begin(); it != summaries_.end(); ++it) {
+          if (it->second.fetched_ms < oldest->second.fetched_ms) oldest = it;
+        }
+        summaries_.erase(oldest);
+      }
+      summaries_[entry.first] = summary;
+    }
+    AddSummary(summary.values, &s.quote);
+  }
+}
+
+QuoteBatch YahooSource::ChartQuotes(const std::vector<std::string>& symbols, Upstream& upstream) {
+  {
+    std::lock_guard<std::mutex> lock(session_mutex_);
+    if (chart_path_.load() && SteadyMs() >= chart_until_ms_) chart_path_ = false;  // try again
+  }
   QuoteBatch batch;
   for (const std::string& symbol : symbols) {
     std::string escaped;
@@ -35,7 +240,14 @@ QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Ups
       batch.symbols.clear();
       return batch;
     }
-    batch.symbols[symbol] = ParseYahooChartQuote(reply.body, symbol);
+    SymbolQuote quote = ParseYahooChartQuote(reply.body, symbol);
+    if (ServiceLevel(quote.outcome)) {
+      batch.outcome = quote.outcome;
+      batch.error = quote.error;
+      batch.symbols.clear();
+      return batch;
+    }
+    batch.symbols[symbol] = std::move(quote);
   }
   return batch;
 }

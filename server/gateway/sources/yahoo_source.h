@@ -1,22 +1,57 @@
-// Yahoo's public chart service (unofficial, for personal use): one symbol per request,
-//   quotes   /v8/finance/chart/SYMBOL?range=1d&interval=1d
-//   history  /v8/finance/chart/SYMBOL?period1=UNIX&period2=UNIX&interval=1d&events=history
+// Yahoo's public services (unofficial, for personal use). Quotes come from the quote service,
+// many symbols a request, with a session (yahoo_session.h):
+//   quotes    /v7/finance/quote?symbols=A,B,C&crumb=CRUMB
+//   summary   /v10/finance/quoteSummary/A?modules=...&crumb=CRUMB   (a share's fundamentals
+//             that the quote service lacks: kept a day, fetched within a budget of their own)
+// and, while no session can be had, from the chart service, one symbol a request:
+//   quotes    /v8/finance/chart/SYMBOL?range=1d&interval=1d
+//   history   /v8/finance/chart/SYMBOL?period1=UNIX&period2=UNIX&interval=1d&events=history
 // Symbols go in the library's own form, which is Yahoo's.
 #ifndef TNV_SERVER_GATEWAY_SOURCES_YAHOO_SOURCE_H_
 #define TNV_SERVER_GATEWAY_SOURCES_YAHOO_SOURCE_H_
 
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "server/gateway/pacer.h"
 #include "server/gateway/source.h"
+#include "server/gateway/sources/yahoo_session.h"
 
 namespace gateway {
 
 class YahooSource final : public Source {
  public:
+  YahooSource();
   const char* name() const override { return "yahoo"; }
   bool Accepts(const std::string& symbol) const override;
-  size_t max_batch() const override { return 1; }
+  // Many symbols while a session serves the quote service; one on the chart path.
+  size_t max_batch() const override;
   QuoteBatch FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) override;
   HistoryReply FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                             Upstream& upstream) override;
+
+ private:
+  struct Summary {
+    Quote values;
+    int64_t fetched_ms = 0;  // steady clock
+  };
+
+  QuoteBatch ChartQuotes(const std::vector<std::string>& symbols, Upstream& upstream);
+  // The quote service's batch; false when the session is refused even after a new one.
+  bool ServiceQuotes(const std::vector<std::string>& symbols, Upstream& upstream, QuoteBatch* batch);
+  void AddSummaries(QuoteBatch* batch, Upstream& upstream);
+
+  std::mutex session_mutex_;   // one handshake at a time; guards the session
+  YahooSession session_;
+  int64_t chart_until_ms_ = 0;  // no session could be had: the chart path until then
+  std::atomic<bool> chart_path_{false};
+  std::atomic<bool> session_open_{false};
+
+  std::mutex summary_mutex_;   // guards the summaries and their pacing
+  std::map<std::string, Summary> summaries_;
+  Pacer summary_pacer_;
+  int64_t summaries_held_until_ms_ = 0;
 };
 
 }  // namespace gateway
