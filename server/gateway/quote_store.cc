@@ -83,6 +83,10 @@ std::string DefaultCachePath() {
   return "";
 }
 
+std::string HistoryStoreName(const std::string& symbol, Series series) {
+  return series == Series::kDaily ? symbol : symbol + " " + SeriesName(series);
+}
+
 std::string QuoteToJson(const Quote& q) {
   Json j = Json::object();
   PutNumber(j, "price", q.price);

@@ -1,7 +1,8 @@
 // A stand-in, on 127.0.0.1, for the public quote services that the gateway talks to. It
 // replays recorded replies in each service's documented form (tests/fake_upstream/replies, each
 // citing the page it follows), makes up plausible ones for any other symbol, and stages faults:
-//   /yahoo/v8/finance/chart/SYMBOL          Yahoo's chart service
+//   /yahoo/v8/finance/chart/SYMBOL          Yahoo's chart service (daily, weekly and monthly
+//                                           bars, dividends and splits)
 //   /twelvedata/quote, /twelvedata/time_series   Twelve Data
 //   /ecb/stats/eurofxref/eurofxref-*.xml    the ECB's reference rates
 // Symbols beginning with NOSUCH are unknown to every service. Requests are counted per service
@@ -58,6 +59,9 @@ class FakeUpstream {
   void ClearFaults();
 
   void SetLatencyMs(int ms) { latency_ms_ = ms; }
+  // Every request received from now on (counted at once) is answered only after Release.
+  void Hold();
+  void Release();
 
   int Hits(const std::string& service) const;
   int Hits(const std::string& service, const std::string& symbol) const;
@@ -84,6 +88,7 @@ class FakeUpstream {
   mutable std::mutex mutex_;
   std::condition_variable released_;
   bool stopping_ = false;
+  bool held_ = false;
   std::map<std::string, Staged> faults_;   // "service\nsymbol"
   std::map<std::string, int> hits_;        // "service" and "service\nsymbol"
   std::string last_authorization_;
