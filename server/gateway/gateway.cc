@@ -292,7 +292,11 @@ void Gateway::Work(Lane* lane) {
     lane->paced_until_ms = 0;
     std::vector<std::string> batch(lane->queue.begin(), lane->queue.begin() + static_cast<long>(n));
     lane->queue.erase(lane->queue.begin(), lane->queue.begin() + static_cast<long>(n));
-    for (const std::string& symbol : batch) entries_[symbol].queued = false;
+    for (const std::string& symbol : batch) {
+      entries_[symbol].queued = false;
+      // On its way now: a request may wait for it again.
+      quote_flights_.Postpone(symbol, std::chrono::steady_clock::time_point::min());
+    }
     lock.unlock();
     QuoteBatch result = lane->source->FetchQuotes(batch, *lane->upstream);
     std::vector<StoredQuote> to_store;

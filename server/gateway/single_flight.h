@@ -93,6 +93,7 @@ class SingleFlight {
   }
 
   // The flight of key ends not before at: its waiters whose deadline comes earlier leave now.
+  // TimePoint::min() takes that back (the flight may end any time again).
   void Postpone(const Key& key, TimePoint at) {
     std::shared_ptr<Flight> flight = Find(key);
     if (flight != nullptr) flight->NotBefore(at);
