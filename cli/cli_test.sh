@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The tnv commands against tnv serve on the sample data, as a user runs them: outputs, error
 # messages and exit statuses. Runs in a fresh settings store and temporary directory.
-#   cli_test.sh TNV DATA_DIR
+#   cli_test.sh TNV DATA_DIR [FIXTURE_SERVER]
+# With FIXTURE_SERVER (the test server with the stand-in quote services), tnv history's other
+# series are read through tnv serve as a gateway to them as well.
 set -uo pipefail
 export LC_ALL=C
-tnv=$1 data=$2
+tnv=$1 data=$2 fixture=${3:-}
 . "$(dirname "$0")/../tests/helpers/isolate.sh"
 isolate tnv-cli
 mkdir -p "$work/bad/history"
@@ -61,6 +63,14 @@ expect 0 "2026-12-11" history MSFT 2026-12-01 2026-12-11 --row 2 --col 1
 expect 0 "Adj Close" history MSFT 2026-12-01 2026-12-11
 expect 1 "unknown symbol NOPE" history NOPE 2026-12-01 2026-12-11
 expect 2 "FROM and TO must be days" history MSFT 2026-12-01 yesterday
+# The data folder's weeks and months are made of its days; it holds no dividends.
+expect 0 "2026-12-07" history MSFT 2026-11-01 2026-12-11 --interval week --csv
+expect 0 "2026-11-02" history MSFT 2026-10-01 2026-12-11 --interval month --csv
+expect 0 "Date,Dividends" history MSFT 2026-01-01 2026-12-11 --dividends --csv
+expect 1 "unknown symbol NOPE" history NOPE 2026-12-01 2026-12-11 --splits
+expect 2 "exclude each other" history MSFT 2026-12-01 2026-12-11 --splits --dividends
+expect 2 "daily table only" history MSFT 2026-12-01 2026-12-11 --interval week --row 2 --col 1
+expect 2 "--interval" history MSFT 2026-12-01 2026-12-11 --interval year
 
 expect 0 "Microsoft Corp." page "$url/beta/tnvmgr.aspx" --find 1:MSFT --then 1:'<td>'
 expect 1 "N/A" page "$url/beta/tnvmgr.aspx" --find 1:NOT-ON-THE-PAGE
@@ -120,9 +130,35 @@ expect 1 "s)" quote MSFT  # "(retrying in N s)": the source backs off
 # The same reason for a spreadsheet: the page function (1020) on /reason.
 expect 0 "yahoo: " page "$gateway_url/reason?s=MSFT" --find '1:id="tnv-reason"'
 
+# Dividends, splits, weekly and monthly bars through tnv serve from the stand-in chart service.
+if [ -n "$fixture" ]; then
+  stop_serve
+  "$fixture" --port 0 > "$work/fixture.out" 2> "$work/fixture.err" &
+  track $!
+  for _ in $(seq 1 100); do
+    [ -s "$work/fixture.out" ] && break
+    sleep 0.05
+  done
+  fixture_port=$(head -n 1 "$work/fixture.out")
+  start_serve "$tnv" 0 --source yahoo --upstream "yahoo=http://127.0.0.1:$fixture_port/yahoo" ||
+    { echo "tnv serve as a gateway to the stand-in did not start"; cat "$work/serve.err"; exit 1; }
+  expect 0 "" setting set URLHISTORY "http://127.0.0.1:$serve_port"
+  expect 0 "$(printf 'Date,Dividends\n2025-11-20,0.91\n2025-08-21,0.91\n2025-05-15,0.83\n2025-02-20,0.83')" \
+    history MSFT 2025-01-01 2025-12-11 --dividends --csv
+  expect 0 "$(printf 'Date,Stock Splits\n2025-06-12,3:2\n2003-02-18,2:1')" \
+    history MSFT 2000-01-01 2025-12-11 --splits --csv
+  expect 0 "2025-12-08,440.50,449.10,439.80,447.62,81576100,447.62" \
+    history MSFT 2025-11-17 2025-12-11 --interval week --csv
+  expect 0 "2025-09-02,401.20,415.00,398.10,412.30,412345600,410.50" \
+    history MSFT 2025-09-01 2025-12-11 --interval month --csv
+  expect 0 "2025-12-11  442.30" history MSFT 2025-12-08 2025-12-11
+  expect 1 "no history for NOSUCH: unknown symbol NOSUCH" history NOSUCH 2025-01-01 2025-12-11 --dividends
+fi
+
 stop_serve
 expect 3 "Server unreachable" quote MSFT
 expect 3 "Server unreachable" history MSFT 2026-12-01 2026-12-11
+expect 3 "Server unreachable" history MSFT 2026-12-01 2026-12-11 --dividends
 
 [ "$failures" = 0 ] && echo "all tnv command checks passed"
 exit "$failures"

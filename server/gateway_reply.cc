@@ -154,7 +154,15 @@ std::string SymbolStatusPage(const std::string& symbol, const SymbolState& state
 HistoryReplyText GatewayHistoryReply(const HistoryRequest& request, gateway::Gateway& gateway,
                                      FilePlace file, const std::string& file_csv) {
   if (file == FilePlace::kFirst && !file_csv.empty()) return {200, file_csv};
-  gateway::HistoryAnswer answer = gateway.History(request.symbol, request.from, request.to);
+  gateway::Series series = gateway::Series::kDaily;
+  switch (request.series) {
+    case HistorySeries::kDaily: break;
+    case HistorySeries::kWeekly: series = gateway::Series::kWeekly; break;
+    case HistorySeries::kMonthly: series = gateway::Series::kMonthly; break;
+    case HistorySeries::kDividends: series = gateway::Series::kDividends; break;
+    case HistorySeries::kSplits: series = gateway::Series::kSplits; break;
+  }
+  gateway::HistoryAnswer answer = gateway.History(request.symbol, request.from, request.to, series);
   if (answer.kind == gateway::HistoryAnswer::kCsv) return {200, answer.csv};
   if (file == FilePlace::kLater && !file_csv.empty()) return {200, file_csv};
   if (answer.kind == gateway::HistoryAnswer::kUnknown) {

@@ -128,7 +128,9 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     if (market.gateway() != nullptr) {
       std::string file_csv;
       market.WithQuotes(false, [&](const MarketData& data) {
-        if (const Security* s = data.Find(request.symbol)) file_csv = HistoryCsv(*s, request.from, request.to);
+        if (const Security* s = data.Find(request.symbol)) {
+          file_csv = HistoryCsv(*s, request.from, request.to, request.series);
+        }
       });
       HistoryReplyText reply = GatewayHistoryReply(request, *market.gateway(), market.file(), file_csv);
       res.status = reply.status;
@@ -138,7 +140,7 @@ void RegisterRoutes(httplib::Server& http, Market& market) {
     market.WithQuotes(false, [&](const MarketData& data) {
       const Security* s = data.Find(request.symbol);
       if (s == nullptr) return Refuse(res, 404, "unknown symbol " + request.symbol);
-      res.set_content(HistoryCsv(*s, request.from, request.to), kCsv);
+      res.set_content(HistoryCsv(*s, request.from, request.to, request.series), kCsv);
     });
   });
   http.Get("/settings", [&market](const httplib::Request& req, httplib::Response& res) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <thread>
 
 #include "server/gateway/api_keys.h"
@@ -15,35 +16,36 @@ namespace gateway {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
 constexpr int64_t kForgetHistoriesMs = 30LL * 24 * 3600 * 1000;
 constexpr size_t kErrorKeep = 300;
+// Before any time: a symbol never fetched nor attempted.
+constexpr int64_t kNever = std::numeric_limits<int64_t>::min() / 4;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch()).count();
+std::string HistoryKey(const std::string& symbol, Series series, int32_t first_day,
+                       int32_t last_day) {
+  return HistoryStoreName(symbol, series) + "\n" + std::to_string(first_day) + "\n" +
+         std::to_string(last_day);
 }
 
-std::string HistoryKey(const std::string& symbol, int32_t first_day, int32_t last_day) {
-  return symbol + "\n" + std::to_string(first_day) + "\n" + std::to_string(last_day);
+void Append(std::string* list, const std::string& item) {
+  *list += (list->empty() ? "" : "; ") + item;
 }
 
 }  // namespace
 
 struct Gateway::Entry {
   std::optional<Quote> quote;
-  uint64_t revision = 0;     // of quote
+  uint64_t revision = 0;          // of quote
   std::string source;
-  int64_t fetched_ms = 0;
-  int64_t attempted_ms = 0;  // start of the last round of fetches
-  bool in_flight = false;
-  bool queued = false;       // waiting in its lane's queue, not yet asked for
-  size_t route = 0;          // the lane asked in the current round
-  std::string error;         // the last upstream error about the symbol
-  int64_t retry_ms = 0;      // when the source of that error takes requests again; 0 none
-  int64_t asked_ms = 0;      // the last request that wanted it
-  int readers = 0;           // requests waiting for it
+  int64_t fetched_wall_ms = 0;    // unix, as shown and stored
+  int64_t fetched_ms = kNever;    // steady
+  int64_t attempted_ms = kNever;  // steady: start of the last round of fetches
+  bool queued = false;            // waiting in its lane's queue, not yet asked for
+  size_t route = 0;               // the lane asked in the current round
+  std::string error;              // the last upstream error about the symbol
+  int64_t retry_ms = 0;           // when the source of that error takes requests again; 0 none
+  int64_t asked_ms = kNever;      // the last request that wanted it
+  int readers = 0;                // requests waiting for it
 };
 
 struct Gateway::Lane {
@@ -60,12 +62,15 @@ struct Gateway::Lane {
   std::condition_variable work;
   std::unordered_map<std::string, int64_t> unknown_until;
   std::string last_error;
-  int64_t last_error_ms = 0;
+  int64_t last_error_ms = 0;   // unix
   int64_t paced_until_ms = 0;  // the pacing holds the queue until then; 0 when it does not
   std::vector<std::thread> workers;
 };
 
-Gateway::Gateway(const GatewayOptions& options) : options_(options) {}
+Gateway::Gateway(const GatewayOptions& options)
+    : options_(options),
+      clock_(options.clock != nullptr ? *options.clock : SystemClock()),
+      store_(options.make_store ? options.make_store() : std::make_unique<QuoteStore>()) {}
 
 std::unique_ptr<Gateway> Gateway::Start(const GatewayOptions& options, SourceFactory make_source,
                                         std::string* error) {
@@ -96,8 +101,8 @@ std::unique_ptr<Gateway> Gateway::Start(const GatewayOptions& options, SourceFac
         rate != options.per_minute.end() ? rate->second : info->per_minute,
         daily != options.per_day.end() ? daily->second : info->per_day, info->parallel));
   }
-  if (!g->store_.Open(options.cache_path, error)) return nullptr;
-  g->store_.ForgetHistoriesBefore(NowMs() - kForgetHistoriesMs);
+  if (!g->store_->Open(options.cache_path, error)) return nullptr;
+  g->store_->ForgetHistoriesBefore(g->clock_.WallMs() - kForgetHistoriesMs);
   g->LoadCache();
   if (!options.offline) {
     for (auto& lane : g->lanes_) {
@@ -114,23 +119,30 @@ Gateway::~Gateway() {
     stopping_ = true;
     cancel_ = true;
     for (auto& lane : lanes_) lane->work.notify_all();
-    settled_.notify_all();
+    stopped_.notify_all();
   }
+  quote_flights_.AbandonAll();
+  history_flights_.AbandonAll();
   for (auto& lane : lanes_) {
     for (std::thread& t : lane->workers) t.join();
   }
 }
 
+std::chrono::steady_clock::time_point Gateway::WaitPoint(int64_t at_ms) const {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(at_ms - Now());
+}
+
 void Gateway::LoadCache() {
   std::lock_guard<std::mutex> lock(mutex_);
-  store_.ForEachQuote([this](const StoredQuote& q) {
+  store_->ForEachQuote([this](const StoredQuote& q) {
     Entry& e = entries_[q.symbol];
     e.quote = q.quote;
     e.revision = ++revisions_;
     e.source = q.source;
-    e.fetched_ms = q.fetched_ms;
-    e.attempted_ms = q.fetched_ms;
-    e.asked_ms = q.fetched_ms;
+    e.fetched_wall_ms = q.fetched_ms;
+    e.fetched_ms = clock_.SteadyOf(q.fetched_ms);
+    e.attempted_ms = e.fetched_ms;
+    e.asked_ms = e.fetched_ms;
   });
   Forget();
 }
@@ -140,11 +152,12 @@ Gateway::Entry& Gateway::EntryOf(const std::string& symbol) {
   if (it != entries_.end()) return it->second;
   Entry& e = entries_[symbol];
   StoredQuote stored;
-  if (store_.GetQuote(symbol, &stored)) {
+  if (store_->GetQuote(symbol, &stored)) {
     e.quote = stored.quote;
     e.source = stored.source;
-    e.fetched_ms = stored.fetched_ms;
-    e.attempted_ms = stored.fetched_ms;
+    e.fetched_wall_ms = stored.fetched_ms;
+    e.fetched_ms = clock_.SteadyOf(stored.fetched_ms);
+    e.attempted_ms = e.fetched_ms;
   }
   return e;
 }
@@ -154,7 +167,9 @@ void Gateway::Forget() {
   std::vector<std::pair<int64_t, const std::string*>> idle;
   for (const auto& it : entries_) {
     const Entry& e = it.second;
-    if (e.readers == 0 && !e.in_flight && !e.queued) idle.emplace_back(e.asked_ms, &it.first);
+    if (e.readers == 0 && !e.queued && !quote_flights_.InFlight(it.first)) {
+      idle.emplace_back(e.asked_ms, &it.first);
+    }
   }
   // A tenth below the bound, so that a stream of new symbols sorts once per many of them.
   size_t keep = options_.max_symbols - options_.max_symbols / 10;
@@ -175,34 +190,68 @@ std::string Gateway::Scrub(std::string text) const {
   return text;
 }
 
-void Gateway::NoteError(Lane* lane, const std::string& error, int64_t now) {
+void Gateway::NoteError(Lane* lane, const std::string& error) {
   lane->last_error = error;
-  lane->last_error_ms = now;
+  lane->last_error_ms = clock_.WallMs();
 }
 
-bool Gateway::TakesSymbol(Lane* lane, const std::string& symbol, int64_t now) {
-  if (lane->back_off.Active(now) || !lane->source->Accepts(symbol)) return false;
-  auto unknown = lane->unknown_until.find(symbol);
-  if (unknown == lane->unknown_until.end()) return true;
-  if (unknown->second > now) return false;
-  lane->unknown_until.erase(unknown);
-  return true;
+size_t Gateway::NextLane(const std::string& symbol, const Series* series, size_t first,
+                         int64_t now, std::string* passed) {
+  for (size_t i = first; i < lanes_.size() && !stopping_; ++i) {
+    Lane* lane = lanes_[i].get();
+    if (!lane->source->Accepts(symbol)) continue;
+    if (series != nullptr && !lane->source->Offers(*series)) continue;
+    auto unknown = lane->unknown_until.find(symbol);
+    if (unknown != lane->unknown_until.end()) {
+      if (unknown->second > now) continue;
+      lane->unknown_until.erase(unknown);
+    }
+    if (lane->back_off.Active(now)) {
+      if (passed != nullptr) Append(passed, std::string(lane->source->name()) + ": backing off");
+      continue;
+    }
+    return i;
+  }
+  return lanes_.size();
+}
+
+std::string Gateway::Judge(Lane* lane, const std::string& symbol, Outcome outcome,
+                           int64_t retry_after_ms, const std::string& error, const char* what,
+                           int64_t now) {
+  const std::string name = lane->source->name();
+  if (ServiceLevel(outcome)) {
+    lane->back_off.Failure(now, retry_after_ms);
+    std::string text = Scrub(error);
+    NoteError(lane, text);
+    return name + ": " + text;
+  }
+  lane->back_off.Success();
+  if (outcome == Outcome::kOk) return "";
+  if (outcome == Outcome::kUnknown) {
+    lane->unknown_until[symbol] = now + options_.unknown_memory_ms;
+    return name + ": unknown symbol";
+  }
+  std::string text = Scrub(error);
+  NoteError(lane, symbol + what + ": " + text);
+  return name + ": " + text;
+}
+
+Gateway::QuoteResult Gateway::ResultOf(const Entry& e) const {
+  return QuoteResult{e.quote, e.source, e.fetched_wall_ms, e.fetched_ms, e.revision};
 }
 
 void Gateway::Route(const std::string& symbol, Entry* entry, size_t first, int64_t now) {
-  for (size_t i = first; i < lanes_.size() && !stopping_; ++i) {
+  size_t i = NextLane(symbol, nullptr, first, now, nullptr);
+  if (i < lanes_.size()) {
     Lane* lane = lanes_[i].get();
-    if (!TakesSymbol(lane, symbol, now)) continue;
-    entry->in_flight = true;
     entry->queued = true;
     entry->route = i;
     lane->queue.push_back(symbol);
     lane->work.notify_one();
     return;
   }
-  entry->in_flight = false;
   entry->queued = false;
-  settled_.notify_all();
+  quote_flights_.Settle(symbol, ResultOf(*entry));
 }
 
 void Gateway::RerouteQueue(Lane* lane, int64_t now) {
@@ -221,7 +270,7 @@ void Gateway::Work(Lane* lane) {
       lane->work.wait(lock);
       continue;
     }
-    int64_t now = NowMs();
+    int64_t now = Now();
     if (lane->back_off.Active(now)) {
       RerouteQueue(lane, now);
       continue;
@@ -234,208 +283,231 @@ void Gateway::Work(Lane* lane) {
     if (wait > 0) {
       // Requests need not wait for what the pacing holds past their bound.
       lane->paced_until_ms = now + wait;
-      settled_.notify_all();
+      for (const std::string& symbol : lane->queue) {
+        quote_flights_.Postpone(symbol, WaitPoint(lane->paced_until_ms));
+      }
       lane->work.wait_for(lock, std::chrono::milliseconds(wait));
       continue;
     }
     lane->paced_until_ms = 0;
     std::vector<std::string> batch(lane->queue.begin(), lane->queue.begin() + static_cast<long>(n));
     lane->queue.erase(lane->queue.begin(), lane->queue.begin() + static_cast<long>(n));
-    for (const std::string& symbol : batch) entries_[symbol].queued = false;
+    for (const std::string& symbol : batch) {
+      entries_[symbol].queued = false;
+      // On its way now: a request may wait for it again.
+      quote_flights_.Postpone(symbol, std::chrono::steady_clock::time_point::min());
+    }
     lock.unlock();
     QuoteBatch result = lane->source->FetchQuotes(batch, *lane->upstream);
     std::vector<StoredQuote> to_store;
     lock.lock();
-    Apply(lane, batch, result, NowMs(), &to_store);
+    Apply(lane, batch, result, &to_store);
     if (!to_store.empty()) {
       lock.unlock();
-      for (const StoredQuote& q : to_store) store_.PutQuote(q);
+      // A failed write loses the copy for a restart only: the values are served from memory.
+      for (const StoredQuote& q : to_store) store_->PutQuote(q);
       lock.lock();
     }
   }
 }
 
 void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const QuoteBatch& result,
-                    int64_t now, std::vector<StoredQuote>* to_store) {
-  std::string name = lane->source->name();
+                    std::vector<StoredQuote>* to_store) {
+  const int64_t now = Now();
+  const std::string name = lane->source->name();
   if (ServiceLevel(result.outcome)) {
-    lane->back_off.Failure(now, result.retry_after_ms);
-    std::string error = Scrub(result.error);
-    NoteError(lane, error, now);
+    std::string error = Judge(lane, "", result.outcome, result.retry_after_ms, result.error, "", now);
     for (const std::string& symbol : batch) {
       Entry& e = entries_[symbol];
-      e.error = name + ": " + error;
+      e.error = error;
       e.retry_ms = lane->back_off.until_ms();
       Route(symbol, &e, e.route + 1, now);
     }
     RerouteQueue(lane, now);
-    settled_.notify_all();
     return;
   }
   lane->back_off.Success();
+  const int64_t wall = clock_.WallMs();
   for (const std::string& symbol : batch) {
     Entry& e = entries_[symbol];
     auto it = result.symbols.find(symbol);
     SymbolQuote missing{Outcome::kBadReply, Quote(), "missing from the reply"};
     const SymbolQuote& r = it != result.symbols.end() ? it->second : missing;
+    e.retry_ms = 0;
     if (r.outcome == Outcome::kOk) {
       e.quote = r.quote;
       e.revision = ++revisions_;
       e.source = name;
+      e.fetched_wall_ms = wall;
       e.fetched_ms = now;
       e.error.clear();
-      e.retry_ms = 0;
-      e.in_flight = false;
       e.queued = false;
-      to_store->push_back(StoredQuote{symbol, name, now, r.quote});
+      to_store->push_back(StoredQuote{symbol, name, wall, r.quote});
+      quote_flights_.Settle(symbol, ResultOf(e));
       continue;
     }
-    e.retry_ms = 0;
-    if (r.outcome == Outcome::kUnknown) {
-      lane->unknown_until[symbol] = now + options_.unknown_memory_ms;
-      e.error = name + ": unknown symbol";
-    } else {
-      std::string error = Scrub(r.error);
-      e.error = name + ": " + error;
-      NoteError(lane, symbol + ": " + error, now);
-    }
+    e.error = Judge(lane, symbol, r.outcome, -1, r.error, "", now);
     Route(symbol, &e, e.route + 1, now);
   }
-  settled_.notify_all();
 }
 
 std::vector<std::optional<CachedQuote>> Gateway::Quotes(const std::vector<std::string>& symbols) {
   std::unique_lock<std::mutex> lock(mutex_);
-  int64_t now = NowMs();
-  int64_t ttl = options_.quote_ttl_ms;
-  std::vector<Entry*> wanted;
+  const int64_t now = Now();
+  const int64_t ttl = options_.quote_ttl_ms;
+  struct Wanted {
+    Entry* entry;
+    std::shared_ptr<SingleFlight<std::string, QuoteResult>::Flight> flight;
+  };
+  std::vector<Wanted> wanted;
   for (const std::string& symbol : symbols) {
     Entry& e = EntryOf(symbol);
     e.asked_ms = now;
     ++e.readers;
-    wanted.push_back(&e);
+    auto flight = quote_flights_.Find(symbol);
     bool due = !e.quote || now - e.fetched_ms >= ttl;
-    if (!options_.offline && !e.in_flight && due && now - e.attempted_ms >= ttl) {
+    if (flight == nullptr && !options_.offline && due && now - e.attempted_ms >= ttl) {
+      auto ticket = quote_flights_.Join(symbol);
+      flight = ticket.flight;
       e.attempted_ms = now;
       Route(symbol, &e, 0, now);
     }
+    wanted.push_back(Wanted{&e, flight});
   }
-  // Waits for the symbols on their way, but not for those that the pacing of their source
-  // holds in its queue until after the bound: they come with a later refresh.
-  int64_t bound_ms = now + options_.answer_within_ms;
-  auto waiting = [&](Entry* e) {
-    return e->in_flight && !(e->queued && lanes_[e->route]->paced_until_ms >= bound_ms);
-  };
-  settled_.wait_until(lock, Steady::now() + std::chrono::milliseconds(options_.answer_within_ms),
-                      [&] { return stopping_ || std::none_of(wanted.begin(), wanted.end(), waiting); });
-  now = NowMs();
+  lock.unlock();
+  // Each symbol on its way is waited for, within one bound for all; not those that the pacing
+  // of their source holds in its queue until after the bound: they come with a later refresh.
+  const auto bound = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(options_.answer_within_ms);
+  std::vector<std::optional<QuoteResult>> results;
+  for (const Wanted& w : wanted) {
+    results.push_back(w.flight != nullptr ? w.flight->Wait(bound) : std::nullopt);
+  }
+  lock.lock();
+  const int64_t later = Now();
   std::vector<std::optional<CachedQuote>> answer;
-  for (Entry* e : wanted) {
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    Entry* e = wanted[i].entry;
     --e->readers;
-    if (!e->quote) {
+    QuoteResult r = results[i] ? std::move(*results[i]) : ResultOf(*e);
+    if (!r.quote) {
       answer.emplace_back();
     } else {
-      answer.push_back(
-          CachedQuote{*e->quote, e->source, e->fetched_ms, now - e->fetched_ms >= ttl, e->revision});
+      answer.push_back(CachedQuote{*r.quote, r.source, r.fetched_wall_ms,
+                                   later - r.fetched_ms >= ttl, r.revision});
     }
   }
   Forget();
   return answer;
 }
 
-HistoryAnswer Gateway::History(const std::string& symbol, int32_t first_day, int32_t last_day) {
-  int64_t now = NowMs();
+bool Gateway::HistoryFresh(const std::string& key, int64_t fetched_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = history_fetched_.find(key);
+  int64_t age = it != history_fetched_.end() ? Now() - it->second : clock_.WallMs() - fetched_ms;
+  return age < options_.history_ttl_ms;
+}
+
+HistoryAnswer Gateway::History(const std::string& symbol, int32_t first_day, int32_t last_day,
+                               Series series) {
+  const std::string key = HistoryKey(symbol, series, first_day, last_day);
+  const std::string stored_as = HistoryStoreName(symbol, series);
   StoredHistory cached;
-  bool have = store_.GetHistory(symbol, first_day, last_day, &cached);
-  if (have && now - cached.fetched_ms < options_.history_ttl_ms) {
+  bool have = store_->GetHistory(stored_as, first_day, last_day, &cached);
+  if (have && HistoryFresh(key, cached.fetched_ms)) {
     return HistoryAnswer{HistoryAnswer::kCsv, cached.csv, false, ""};
   }
   if (options_.offline) {
     if (have) return HistoryAnswer{HistoryAnswer::kCsv, cached.csv, true, ""};
     return HistoryAnswer{HistoryAnswer::kUnavailable, "", false, "offline, and not in the cache"};
   }
-  std::string key = HistoryKey(symbol, first_day, last_day);
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (histories_in_flight_.count(key) != 0) {
-    // Another request downloads this range: its result serves this one too.
-    settled_.wait_until(lock, Steady::now() + std::chrono::milliseconds(options_.history_within_ms),
-                        [&] { return stopping_ || histories_in_flight_.count(key) == 0; });
-    lock.unlock();
-    StoredHistory after;
-    if (store_.GetHistory(symbol, first_day, last_day, &after)) {
-      bool stale = NowMs() - after.fetched_ms >= options_.history_ttl_ms;
-      return HistoryAnswer{HistoryAnswer::kCsv, after.csv, stale, ""};
+  auto ticket = history_flights_.Join(key);
+  if (!ticket.leader) {
+    // Another request downloads this range: its result is this one's too.
+    std::optional<HistoryAnswer> led = ticket.flight->Wait(
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.history_within_ms));
+    if (led) return *led;
+    const std::string error = "its download is still on its way";
+    if (have) return HistoryAnswer{HistoryAnswer::kCsv, cached.csv, true, error};
+    return HistoryAnswer{HistoryAnswer::kUnavailable, "", false, error};
+  }
+  std::string source;
+  HistoryAnswer answer = FetchHistory(symbol, series, first_day, last_day, &source);
+  if (answer.kind == HistoryAnswer::kCsv) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (history_fetched_.size() >= options_.max_symbols) {
+        // Bounded: the downloads older than the TTL go, or else all (their stored dates
+        // judge them then).
+        const int64_t now = Now();
+        for (auto it = history_fetched_.begin(); it != history_fetched_.end();) {
+          it = now - it->second >= options_.history_ttl_ms ? history_fetched_.erase(it) : std::next(it);
+        }
+        if (history_fetched_.size() >= options_.max_symbols) history_fetched_.clear();
+      }
+      history_fetched_[key] = Now();
     }
-    return HistoryAnswer{HistoryAnswer::kUnavailable, "", false, "the download for it failed"};
+    // A failed write loses the copy for later requests only; this answer stands.
+    store_->PutHistory(stored_as, first_day, last_day,
+                       StoredHistory{source, clock_.WallMs(), answer.csv});
+  } else if (have) {
+    answer = HistoryAnswer{HistoryAnswer::kCsv, cached.csv, true, answer.error};
   }
-  histories_in_flight_.insert(key);
-  lock.unlock();
-  HistoryAnswer answer = FetchHistory(symbol, first_day, last_day);
-  lock.lock();
-  histories_in_flight_.erase(key);
-  settled_.notify_all();
-  lock.unlock();
-  if (answer.kind != HistoryAnswer::kCsv && have) {
-    return HistoryAnswer{HistoryAnswer::kCsv, cached.csv, true, answer.error};
-  }
+  history_flights_.Settle(key, answer);
   return answer;
 }
 
-HistoryAnswer Gateway::FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day) {
-  auto deadline = Steady::now() + std::chrono::milliseconds(options_.history_within_ms);
+// The router's loop for a history: each source that takes the symbol and series in turn,
+// within the pacing, until one answers.
+HistoryAnswer Gateway::FetchHistory(const std::string& symbol, Series series, int32_t first_day,
+                                    int32_t last_day, std::string* source) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.history_within_ms);
   std::string errors;
   bool all_unknown = true;
-  for (auto& lane_ptr : lanes_) {
-    Lane* lane = lane_ptr.get();
-    std::string name = lane->source->name();
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!TakesSymbol(lane, symbol, NowMs())) {
-      if (lane->back_off.Active(NowMs())) {
-        all_unknown = false;
-        errors += (errors.empty() ? "" : "; ") + name + ": backing off";
-      }
-      continue;
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto next = [&](size_t first) {
+    std::string passed;
+    size_t i = NextLane(symbol, &series, first, Now(), &passed);
+    if (!passed.empty()) {
+      all_unknown = false;
+      Append(&errors, passed);
     }
+    return i;
+  };
+  for (size_t i = next(0); i < lanes_.size(); i = next(i + 1)) {
+    Lane* lane = lanes_[i].get();
+    const std::string name = lane->source->name();
     // Pacing: wait for a slot as long as the answer's bound allows.
     bool paced = true;
-    for (int64_t wait; !stopping_ && (wait = lane->pacer.Take(NowMs(), 1)) > 0;) {
-      if (Steady::now() + std::chrono::milliseconds(wait) >= deadline) {
+    for (int64_t wait; !stopping_ && (wait = lane->pacer.Take(Now(), 1)) > 0;) {
+      if (std::chrono::steady_clock::now() + std::chrono::milliseconds(wait) >= deadline) {
         paced = false;
         break;
       }
-      settled_.wait_for(lock, std::chrono::milliseconds(wait));
+      stopped_.wait_for(lock, std::chrono::milliseconds(wait), [&] { return stopping_; });
     }
     if (stopping_) break;
     if (!paced) {
       all_unknown = false;
-      errors += (errors.empty() ? "" : "; ") + name + ": request rate reached";
+      Append(&errors, name + ": request rate reached");
       continue;
     }
     lock.unlock();
-    HistoryReply reply = lane->source->FetchHistory(symbol, first_day, last_day, *lane->upstream);
-    int64_t now = NowMs();
-    if (reply.outcome == Outcome::kOk) {
-      std::string csv = HistoryCsvText(reply.history, first_day, last_day);
-      store_.PutHistory(symbol, first_day, last_day, StoredHistory{name, now, csv});
-      lock.lock();
-      lane->back_off.Success();
-      return HistoryAnswer{HistoryAnswer::kCsv, csv, false, ""};
-    }
+    HistoryReply reply = lane->source->FetchSeries(symbol, series, first_day, last_day, *lane->upstream);
     lock.lock();
-    std::string error = Scrub(reply.error);
-    if (reply.outcome == Outcome::kUnknown) {
-      lane->unknown_until[symbol] = now + options_.unknown_memory_ms;
-      errors += (errors.empty() ? "" : "; ") + name + ": unknown symbol";
-      continue;
+    std::string what = series == Series::kDaily
+                           ? std::string(" history")
+                           : std::string(" ") + SeriesName(series) + " history";
+    std::string error = Judge(lane, symbol, reply.outcome, reply.retry_after_ms, reply.error,
+                              what.c_str(), Now());
+    if (reply.outcome == Outcome::kOk) {
+      *source = name;
+      return HistoryAnswer{HistoryAnswer::kCsv,
+                           HistoryCsvText(reply.history, first_day, last_day, series), false, ""};
     }
-    all_unknown = false;
-    if (ServiceLevel(reply.outcome)) {
-      lane->back_off.Failure(now, reply.retry_after_ms);
-    } else {
-      lane->back_off.Success();
-    }
-    NoteError(lane, symbol + " history: " + error, now);
-    errors += (errors.empty() ? "" : "; ") + name + ": " + error;
+    if (reply.outcome != Outcome::kUnknown) all_unknown = false;
+    Append(&errors, error);
   }
   if (all_unknown) {
     return HistoryAnswer{HistoryAnswer::kUnknown, "", false,
@@ -446,12 +518,12 @@ HistoryAnswer Gateway::FetchHistory(const std::string& symbol, int32_t first_day
 
 std::string Gateway::Reason(const std::string& symbol) {
   std::lock_guard<std::mutex> lock(mutex_);
-  int64_t now = NowMs();
+  int64_t now = Now();
   auto it = entries_.find(symbol);
   if (it != entries_.end() && it->second.quote) return "";
   if (it == entries_.end()) {
     StoredQuote stored;
-    if (store_.GetQuote(symbol, &stored)) return "";
+    if (store_->GetQuote(symbol, &stored)) return "";
   }
   if (options_.offline) return "offline, and not in the cache";
   std::string takers, unknown_to;
@@ -471,7 +543,7 @@ std::string Gateway::Reason(const std::string& symbol) {
   if (all_unknown) return "unknown to every source (" + unknown_to + ")";
   if (it == entries_.end()) return "not asked for yet";
   const Entry& e = it->second;
-  if (e.in_flight) {
+  if (quote_flights_.InFlight(symbol) && e.route < lanes_.size()) {
     const Lane& lane = *lanes_[e.route];
     std::string text = std::string("being fetched from ") + lane.source->name();
     if (e.queued && lane.paced_until_ms > now) {
@@ -490,11 +562,13 @@ std::string Gateway::Reason(const std::string& symbol) {
 GatewayStatus Gateway::Status() {
   std::lock_guard<std::mutex> lock(mutex_);
   GatewayStatus s;
-  s.now_ms = NowMs();
+  const int64_t now = Now();
+  s.now_ms = clock_.WallMs();
   s.offline = options_.offline;
   s.quote_ttl_ms = options_.quote_ttl_ms;
   s.history_ttl_ms = options_.history_ttl_ms;
   s.answer_within_ms = options_.answer_within_ms;
+  s.waiting = quote_flights_.waiters() + history_flights_.waiters();
   for (auto& lane : lanes_) {
     SourceStatus src;
     src.name = lane->source->name();
@@ -505,7 +579,8 @@ GatewayStatus Gateway::Status() {
     src.queued = lane->queue.size();
     src.last_error = lane->last_error;
     src.last_error_ms = lane->last_error_ms;
-    src.backoff_until_ms = lane->back_off.Active(s.now_ms) ? lane->back_off.until_ms() : 0;
+    src.backoff_until_ms =
+        lane->back_off.Active(now) ? clock_.WallOf(lane->back_off.until_ms()) : 0;
     src.failures = lane->back_off.failures();
     s.sources.push_back(src);
   }
@@ -522,9 +597,9 @@ GatewayStatus Gateway::Status() {
       sym.currency = e.quote->currency;
       sym.market_time = e.quote->market_time;
     }
-    sym.fetched_ms = e.fetched_ms;
-    sym.stale = !e.quote || s.now_ms - e.fetched_ms >= options_.quote_ttl_ms;
-    sym.fetching = e.in_flight;
+    sym.fetched_ms = e.fetched_wall_ms;
+    sym.stale = !e.quote || now - e.fetched_ms >= options_.quote_ttl_ms;
+    sym.fetching = quote_flights_.InFlight(it.first);
     sym.last_error = e.error;
     s.symbols.push_back(sym);
   }

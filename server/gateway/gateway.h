@@ -1,12 +1,19 @@
 // The gateway between the library's protocols and the public quote services. A quote request
 // is answered within a bound from what the cache holds, fresh or stale (nothing for a symbol
 // never fetched), while the symbols that need it are fetched in the background: each at most
-// once per quote TTL, a symbol already on its way shared by every request that wants it.
-// Each source has a lane: its queue of symbols, its workers, its pacing and its back-off. A
-// symbol goes to the first source of the list that can take it (it has a form for it, has not
-// said lately that it does not know it, is not backing off); when that source fails, says it
-// does not know the symbol or asks to slow down, the symbol moves on to the next one, and
-// without one left it keeps its last known value.
+// once per quote TTL. Every fetch, of a quote or of a history, is a flight of its key (the
+// symbol, or the symbol, series and range): the first request leads it, every request that
+// wants the same key meanwhile waits for it and receives its result, and only that key's
+// waiters are woken when it ends.
+// One router sends a key to the first source of the list that can take it (it has a form for
+// the symbol and offers the series, has not said lately that it does not know the symbol, is
+// not backing off); when that source fails, says it does not know the symbol or asks to slow
+// down, the key moves on to the next one, and without one left a quote keeps its last known
+// value and a history its stale copy. Quotes go through each source's lane (its queue, its
+// workers, its pacing and its back-off); a history request is fetched by the request itself,
+// within the same pacing and back-off.
+// TTLs, pacing and back-off run on the steady clock; the wall clock only dates what is shown
+// and what the cache file keeps across restarts.
 // The gateway remembers at most max_symbols symbols: beyond them, those asked for least
 // recently are forgotten (their last values stay in the cache file, which serves them again),
 // so that no stream of distinct symbols makes it grow without bound.
@@ -16,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,9 +33,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/gateway/clock.h"
 #include "server/gateway/http_get.h"
 #include "server/gateway/quote.h"
 #include "server/gateway/quote_store.h"
+#include "server/gateway/single_flight.h"
 #include "server/gateway/source.h"
 
 namespace gateway {
@@ -51,13 +61,15 @@ struct GatewayOptions {
   bool verbose = false;                          // one stderr line per upstream request
   std::string cache_path;                        // ":memory:" keeps nothing on disk
   HttpLimits http;
+  const Clock* clock = nullptr;                  // null: the system's clocks
+  std::function<std::unique_ptr<QuoteStore>()> make_store;  // null: a plain QuoteStore
 };
 
 struct CachedQuote {
   Quote quote;
   std::string source;
-  int64_t fetched_ms = 0;  // unix milliseconds
-  bool stale = false;      // older than the quote TTL
+  int64_t fetched_ms = 0;  // unix milliseconds (wall clock)
+  bool stale = false;      // older than the quote TTL (steady clock)
   uint64_t revision = 0;   // changes whenever the quote does; never 0
 };
 
@@ -75,8 +87,8 @@ struct SourceStatus {
   int per_minute = 0, per_day = 0;
   size_t queued = 0;
   std::string last_error;
-  int64_t last_error_ms = 0;
-  int64_t backoff_until_ms = 0;  // 0: not backing off
+  int64_t last_error_ms = 0;      // unix milliseconds
+  int64_t backoff_until_ms = 0;  // unix milliseconds; 0: not backing off
   int failures = 0;              // in a row
 };
 
@@ -98,6 +110,7 @@ struct GatewayStatus {
   int64_t now_ms = 0;
   bool offline = false;
   int64_t quote_ttl_ms = 0, history_ttl_ms = 0, answer_within_ms = 0;
+  int waiting = 0;  // requests waiting for a download that another one leads
   std::vector<SourceStatus> sources;
   std::vector<SymbolStatus> symbols;  // by symbol
 };
@@ -116,10 +129,12 @@ class Gateway {
   // answer_within_ms for the fetches that the request starts or shares.
   std::vector<std::optional<CachedQuote>> Quotes(const std::vector<std::string>& symbols);
 
-  // The history CSV of symbol for the days first_day to last_day (YYYYMMDD), from the cache
-  // when fresh, or from one download (shared with concurrent requests for the same range)
-  // that may take up to history_within_ms; a stale copy when the download fails.
-  HistoryAnswer History(const std::string& symbol, int32_t first_day, int32_t last_day);
+  // The history CSV of symbol (the series' bars or events) for the days first_day to last_day
+  // (YYYYMMDD), from the cache when fresh, or from one download (shared with concurrent
+  // requests for the same series and range, which receive its result) that may take up to
+  // history_within_ms; a stale copy when the download fails.
+  HistoryAnswer History(const std::string& symbol, int32_t first_day, int32_t last_day,
+                        Series series = Series::kDaily);
 
   GatewayStatus Status();
 
@@ -132,8 +147,20 @@ class Gateway {
  private:
   struct Entry;
   struct Lane;
+  // What a quote's flight ends with: the symbol's quote then (the last known one after a
+  // failure; none when there never was one).
+  struct QuoteResult {
+    std::optional<Quote> quote;
+    std::string source;
+    int64_t fetched_wall_ms = 0;  // unix
+    int64_t fetched_ms = 0;       // steady
+    uint64_t revision = 0;
+  };
 
   explicit Gateway(const GatewayOptions& options);
+  int64_t Now() const { return clock_.SteadyMs(); }
+  // The real steady time point of the steady time at_ms of clock_, for the bounds of waits.
+  std::chrono::steady_clock::time_point WaitPoint(int64_t at_ms) const;
   void LoadCache();
   // The entry of symbol, made (with its value from the cache file, if any) when there is none.
   Entry& EntryOf(const std::string& symbol);
@@ -141,27 +168,49 @@ class Gateway {
   // waits for or a source is fetching.
   void Forget();
   void Work(Lane* lane);
-  // Sends symbol to the first lane from index first that can take it, or settles it.
+
+  // The router: the index of the first lane from first on that takes symbol (for series, or
+  // for a quote when series is null), lanes_.size() when none does; passed collects the lanes
+  // skipped because they back off.
+  size_t NextLane(const std::string& symbol, const Series* series, size_t first, int64_t now,
+                  std::string* passed);
+  // What a source's answer about symbol does to its lane: a service-level failure backs it
+  // off, anything else ends the back-off; an unknown symbol is not asked of it again for a
+  // while; other errors are noted. Returns the error as shown ("yahoo: unknown symbol").
+  std::string Judge(Lane* lane, const std::string& symbol, Outcome outcome,
+                    int64_t retry_after_ms, const std::string& error, const char* what,
+                    int64_t now);
+
+  // Sends symbol's quote to the first lane from index first that takes it, or settles it.
   void Route(const std::string& symbol, Entry* entry, size_t first, int64_t now);
   void RerouteQueue(Lane* lane, int64_t now);
   void Apply(Lane* lane, const std::vector<std::string>& batch, const QuoteBatch& result,
-             int64_t now, std::vector<StoredQuote>* to_store);
-  bool TakesSymbol(Lane* lane, const std::string& symbol, int64_t now);
-  HistoryAnswer FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day);
-  void NoteError(Lane* lane, const std::string& error, int64_t now);
+             std::vector<StoredQuote>* to_store);
+  QuoteResult ResultOf(const Entry& entry) const;
+  // source: the name of the source that answered.
+  HistoryAnswer FetchHistory(const std::string& symbol, Series series, int32_t first_day,
+                             int32_t last_day, std::string* source);
+  // Whether the stored history, fetched at fetched_ms (unix), is younger than the TTL.
+  bool HistoryFresh(const std::string& key, int64_t fetched_ms);
+  void NoteError(Lane* lane, const std::string& error);
   std::string Scrub(std::string text) const;
 
   GatewayOptions options_;
-  QuoteStore store_;
+  const Clock& clock_;
+  std::unique_ptr<QuoteStore> store_;
   std::atomic<bool> cancel_{false};
+  SingleFlight<std::string, QuoteResult> quote_flights_;  // by symbol
+  SingleFlight<std::string, HistoryAnswer> history_flights_;  // by symbol, series and range
 
   std::mutex mutex_;  // guards everything below
   bool stopping_ = false;
-  std::condition_variable settled_;  // a symbol or history left its fetch
+  std::condition_variable stopped_;  // stopping_ became true
   std::unordered_map<std::string, Entry> entries_;
   uint64_t revisions_ = 0;  // the last revision given to a quote
   std::vector<std::unique_ptr<Lane>> lanes_;
-  std::set<std::string> histories_in_flight_;
+  // When each history downloaded by this process was fetched (steady); a copy from an earlier
+  // run is judged by its stored date.
+  std::unordered_map<std::string, int64_t> history_fetched_;
 };
 
 // The status as the JSON text of /status (keys never appear in it).

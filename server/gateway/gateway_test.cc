@@ -16,6 +16,37 @@ namespace {
 
 constexpr char kKey[] = "td-key-0123456789";
 
+// Both clocks, moved by hand.
+class ManualClock final : public Clock {
+ public:
+  int64_t SteadyMs() const override { return steady; }
+  int64_t WallMs() const override { return wall; }
+  std::atomic<int64_t> steady{1000000};
+  std::atomic<int64_t> wall{1765500000000};  // 2025-12-12
+};
+
+// A cache whose writes fail while fail_writes is set (a full disk, a locked file).
+class FailingStore final : public QuoteStore {
+ public:
+  explicit FailingStore(const std::atomic<bool>* fail) : fail_(fail) {}
+  bool PutQuote(const StoredQuote& quote) override {
+    return !*fail_ && QuoteStore::PutQuote(quote);
+  }
+  bool PutHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
+                  const StoredHistory& history) override {
+    return !*fail_ && QuoteStore::PutHistory(symbol, first_day, last_day, history);
+  }
+
+ private:
+  const std::atomic<bool>* fail_;
+};
+
+constexpr char kMsftHistory[] =
+    "Date,Open,High,Low,Close,Volume,Adj Close\n"
+    "2025-12-11,442.30,449.10,441.50,447.62,21587300,447.62\n"
+    "2025-12-09,443.00,446.20,442.05,445.01,20112300,444.40\n"
+    "2025-12-08,440.50,444.90,439.80,443.21,19876500,442.60\n";
+
 class GatewayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +81,14 @@ class GatewayTest : public ::testing::Test {
       if (s.name == name) return s;
     }
     return SourceStatus();
+  }
+
+  // Until n requests wait for a download that another one leads.
+  void AwaitWaiting(int n) {
+    while (gateway_->Status().waiting < n) std::this_thread::yield();
+  }
+  void AwaitHits(const std::string& service, int n) {
+    while (upstream_.Hits(service) < n) std::this_thread::yield();
   }
 
   fake::FakeUpstream upstream_;  // outlives the gateway
@@ -238,15 +277,148 @@ TEST_F(GatewayTest, AHistoryIsDownloadedOnceForEveryoneAskingForIt) {
   for (std::thread& t : clients) t.join();
   for (const HistoryAnswer& a : answers) {
     ASSERT_EQ(a.kind, HistoryAnswer::kCsv) << a.error;
-    EXPECT_EQ(a.csv,
-              "Date,Open,High,Low,Close,Volume,Adj Close\n"
-              "2025-12-11,442.30,449.10,441.50,447.62,21587300,447.62\n"
-              "2025-12-09,443.00,446.20,442.05,445.01,20112300,444.40\n"
-              "2025-12-08,440.50,444.90,439.80,443.21,19876500,442.60\n");
+    EXPECT_EQ(a.csv, kMsftHistory);
   }
   g.History("MSFT", 20251208, 20251211);
   EXPECT_EQ(upstream_.Hits("yahoo"), 1);
   EXPECT_EQ(g.History("NOSUCH", 20251208, 20251211).kind, HistoryAnswer::kUnknown);
+}
+
+// Fifty requests for one key while its download is held: one request upstream, and every one
+// of them gets the download's result, although the cache cannot keep it.
+TEST_F(GatewayTest, FiftyWaitersShareOneDownloadAndReceiveItsResult) {
+  std::atomic<bool> fail_writes{true};
+  options_.make_store = [&] { return std::make_unique<FailingStore>(&fail_writes); };
+  options_.answer_within_ms = 3600 * 1000;
+  Gateway& g = Open({"yahoo"});
+  constexpr int kClients = 50;
+
+  upstream_.Hold();
+  std::vector<HistoryAnswer> histories(kClients);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] { histories[c] = g.History("MSFT", 20251208, 20251211); });
+  }
+  AwaitHits("yahoo", 1);
+  AwaitWaiting(kClients - 1);  // all but the leader, which downloads
+  upstream_.Release();
+  for (std::thread& t : clients) t.join();
+  clients.clear();
+  for (const HistoryAnswer& a : histories) {
+    EXPECT_EQ(a.kind, HistoryAnswer::kCsv) << a.error;
+    EXPECT_EQ(a.csv, kMsftHistory);
+  }
+  EXPECT_EQ(upstream_.Hits("yahoo"), 1);
+
+  upstream_.Hold();
+  std::vector<std::optional<CachedQuote>> quotes(kClients);
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] { quotes[c] = g.Quotes({"MSFT"})[0]; });
+  }
+  AwaitHits("yahoo", 2);
+  AwaitWaiting(kClients);  // every request; a lane's worker downloads
+  upstream_.Release();
+  for (std::thread& t : clients) t.join();
+  for (const auto& q : quotes) {
+    ASSERT_TRUE(q.has_value());
+    EXPECT_EQ(q->quote.price, 447.62);
+  }
+  EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), 2);
+}
+
+// The download goes on, held by the service, past a second request's bound: that request
+// says so, and the download still serves the first.
+TEST_F(GatewayTest, AWaiterPastItsBoundIsToldTheDownloadGoesOn) {
+  options_.history_within_ms = 200;
+  Gateway& g = Open({"yahoo"});
+  upstream_.Hold();
+  HistoryAnswer led;
+  std::thread leader([&] { led = g.History("MSFT", 20251208, 20251211); });
+  AwaitHits("yahoo", 1);
+  HistoryAnswer late = g.History("MSFT", 20251208, 20251211);
+  EXPECT_EQ(late.kind, HistoryAnswer::kUnavailable);
+  EXPECT_EQ(late.error, "its download is still on its way");
+  upstream_.Release();
+  leader.join();
+  EXPECT_EQ(led.kind, HistoryAnswer::kCsv);
+  EXPECT_EQ(led.csv, kMsftHistory);
+}
+
+// TTLs, back-off and the unknown-symbol memory follow the steady clock alone: a step of the
+// wall clock, forwards or back, neither expires nor stalls them; the wall clock dates what
+// is shown.
+TEST_F(GatewayTest, AClockStepChangesNothing) {
+  ManualClock clock;
+  options_.clock = &clock;
+  upstream_.Stage("yahoo", "IBM", fake::Fault::kTooMany, 120);
+  Gateway& g = Open({"yahoo"});
+  ASSERT_TRUE(One("MSFT"));
+  EXPECT_EQ(StatusOf("MSFT").fetched_ms, 1765500000000);
+  ASSERT_EQ(g.History("MSFT", 20251208, 20251211).kind, HistoryAnswer::kCsv);
+  EXPECT_FALSE(One("IBM"));  // backs off yahoo for 120 s
+  EXPECT_EQ(SourceOf("yahoo").backoff_until_ms, 1765500000000 + 120 * 1000);
+  const int hits = upstream_.Hits("yahoo");
+
+  for (int64_t step : {24LL * 3600 * 1000, -48LL * 3600 * 1000}) {
+    clock.wall += step;
+    auto q = One("MSFT");
+    ASSERT_TRUE(q);
+    EXPECT_FALSE(q->stale) << step;
+    EXPECT_EQ(g.History("MSFT", 20251208, 20251211).kind, HistoryAnswer::kCsv);
+    EXPECT_FALSE(One("IBM"));
+    EXPECT_EQ(upstream_.Hits("yahoo"), hits) << step;
+  }
+  EXPECT_NE(g.Reason("IBM").find("(retrying in 120 s)"), std::string::npos) << g.Reason("IBM");
+
+  // The steady clock moves: the back-off ends and the quote's TTL runs out.
+  upstream_.ClearFaults();
+  clock.steady += 121 * 1000;
+  auto q = g.Quotes({"MSFT", "IBM"});
+  ASSERT_TRUE(q[0] && q[1]);
+  EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), 3);  // a quote, a history, a quote
+  EXPECT_EQ(StatusOf("MSFT").fetched_ms, clock.wall.load());
+  EXPECT_EQ(g.History("MSFT", 20251208, 20251211).kind, HistoryAnswer::kCsv);
+  EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), 3);  // the history's TTL is 12 h
+  clock.steady += 12LL * 3600 * 1000;
+  EXPECT_EQ(g.History("MSFT", 20251208, 20251211).kind, HistoryAnswer::kCsv);
+  EXPECT_EQ(upstream_.Hits("yahoo", "MSFT"), 4);
+}
+
+// Weekly and monthly bars, dividends and splits from the chart service; a source that gives
+// no such series (Twelve Data here) is passed over.
+TEST_F(GatewayTest, HistorySeriesFromTheChartService) {
+  struct Case {
+    Series series;
+    int32_t first, last;
+    const char* csv;
+  } cases[] = {
+      {Series::kWeekly, 20251117, 20251211,
+       "Date,Open,High,Low,Close,Volume,Adj Close\n"
+       "2025-12-08,440.50,449.10,439.80,447.62,81576100,447.62\n"
+       "2025-12-01,436.40,442.90,433.00,440.10,101234500,439.50\n"
+       "2025-11-24,431.00,438.20,428.90,435.90,87654300,435.30\n"
+       "2025-11-17,425.10,433.80,421.70,430.55,98765400,429.90\n"},
+      {Series::kMonthly, 20250901, 20251211,
+       "Date,Open,High,Low,Close,Volume,Adj Close\n"
+       "2025-12-01,436.40,449.10,433.00,447.62,182810600,447.62\n"
+       "2025-11-03,423.50,439.90,419.20,436.00,405432100,435.40\n"
+       "2025-10-01,412.80,427.30,409.60,423.10,398765400,421.40\n"
+       "2025-09-02,401.20,415.00,398.10,412.30,412345600,410.50\n"},
+      {Series::kDividends, 20250101, 20251211,
+       "Date,Dividends\n2025-11-20,0.91\n2025-08-21,0.91\n2025-05-15,0.83\n2025-02-20,0.83\n"},
+      {Series::kSplits, 20000101, 20251211, "Date,Stock Splits\n2025-06-12,3:2\n2003-02-18,2:1\n"},
+      {Series::kSplits, 20250701, 20251211, "Date,Stock Splits\n"},
+  };
+  Gateway& g = Open({"twelvedata", "yahoo"});
+  for (const Case& c : cases) {
+    HistoryAnswer a = g.History("MSFT", c.first, c.last, c.series);
+    EXPECT_EQ(a.kind, HistoryAnswer::kCsv) << SeriesName(c.series) << ": " << a.error;
+    EXPECT_EQ(a.csv, c.csv) << SeriesName(c.series);
+  }
+  EXPECT_EQ(upstream_.Hits("twelvedata"), 0);
+  EXPECT_EQ(g.History("NOSUCH", 20250101, 20251211, Series::kDividends).kind, HistoryAnswer::kUnknown);
+  EXPECT_EQ(Open({"ecb"}).History("EURUSD=X", 20250101, 20251211, Series::kDividends).kind,
+            HistoryAnswer::kUnknown);
 }
 
 TEST_F(GatewayTest, HistoryFailsOverAndKeepsAStaleCopy) {

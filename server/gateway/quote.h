@@ -1,5 +1,6 @@
-// What an upstream service tells about one symbol: its quote, and its daily history. A value
-// is absent when the service did not give it, or gave something that is not a finite number.
+// What an upstream service tells about one symbol: its quote, its history (daily, weekly or
+// monthly bars) and its events (dividends, splits). A value is absent when the service did not
+// give it, or gave something that is not a finite number.
 #ifndef TNV_SERVER_GATEWAY_QUOTE_H_
 #define TNV_SERVER_GATEWAY_QUOTE_H_
 
@@ -32,14 +33,47 @@ struct Quote {
   int decimals = -1;        // decimals the service quotes prices with; -1 unknown
 };
 
-// One trading day; date is YYYYMMDD.
+// What a history request asks for.
+enum class Series {
+  kDaily,      // one bar a trading day
+  kWeekly,     // one bar a week, dated by the week's first trading day
+  kMonthly,    // one bar a month, dated by the month's first trading day
+  kDividends,  // the dividends paid, by ex-dividend day
+  kSplits,     // the stock splits, by day
+};
+
+// "daily", "weekly", "monthly", "dividends", "splits".
+inline const char* SeriesName(Series series) {
+  switch (series) {
+    case Series::kWeekly: return "weekly";
+    case Series::kMonthly: return "monthly";
+    case Series::kDividends: return "dividends";
+    case Series::kSplits: return "splits";
+    case Series::kDaily: break;
+  }
+  return "daily";
+}
+
+// One bar (a day, a week or a month); date is YYYYMMDD.
 struct DayBar {
   int32_t date = 0;
   std::optional<double> open, high, low, close, volume, adj_close;
 };
 
+struct Dividend {
+  int32_t date = 0;
+  double amount = 0;  // per share, in the quote's currency
+};
+
+struct Split {
+  int32_t date = 0;
+  double numerator = 0, denominator = 0;  // 4 and 1: four new shares for one old
+};
+
 struct History {
   std::vector<DayBar> days;  // any order; the reply sorts them
+  std::vector<Dividend> dividends;
+  std::vector<Split> splits;
   int decimals = -1;
 };
 

@@ -122,6 +122,10 @@ std::string DefaultCachePath() {
   return "";
 }
 
+std::string HistoryStoreName(const std::string& symbol, Series series) {
+  return series == Series::kDaily ? symbol : symbol + " " + SeriesName(series);
+}
+
 std::string QuoteToJson(const Quote& q) {
   Json j = Json::object();
   for (const QuoteNumber& n : kQuoteNumbers) PutNumber(j, n.key, q.*n.member);

@@ -34,18 +34,21 @@ class QuoteStore {
   QuoteStore() = default;
   QuoteStore(const QuoteStore&) = delete;
   QuoteStore& operator=(const QuoteStore&) = delete;
-  ~QuoteStore();
+  virtual ~QuoteStore();
 
   // Opens (creating the folder, mode 0700, and the file) path; ":memory:" keeps nothing.
   bool Open(const std::string& path, std::string* error);
 
-  bool PutQuote(const StoredQuote& quote);
+  // Writes fail when the disk is full or the file is locked too long; the caller's values
+  // stay good.
+  virtual bool PutQuote(const StoredQuote& quote);
   // The stored quote of symbol; false when there is none.
   bool GetQuote(const std::string& symbol, StoredQuote* quote);
   // Every stored quote, in no particular order.
   void ForEachQuote(const std::function<void(const StoredQuote&)>& fn);
 
-  bool PutHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
+  // symbol names the series too: the symbol alone for daily bars, else HistoryStoreName's.
+  virtual bool PutHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                   const StoredHistory& history);
   bool GetHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                   StoredHistory* history);
@@ -61,6 +64,11 @@ class QuoteStore {
 // $XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3, or ~/.cache/Tarnavo3/gateway.sqlite3; empty when
 // neither variable is set.
 std::string DefaultCachePath();
+
+// The name under which a history of symbol is kept: the symbol for daily bars, and for another
+// series the symbol, a space and the series' name ("MSFT dividends"), so that every series has
+// rows of its own and the daily ones keep theirs.
+std::string HistoryStoreName(const std::string& symbol, Series series);
 
 // A quote as the compact JSON text the store keeps, and back (false for a text that is not one).
 std::string QuoteToJson(const Quote& quote);

@@ -62,6 +62,14 @@ class Source {
   // first_day and last_day are YYYYMMDD, inclusive.
   virtual HistoryReply FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                                     Upstream& upstream) = 0;
+  // Whether the service gives series besides the daily bars of FetchHistory.
+  virtual bool Offers(Series series) const { return series == Series::kDaily; }
+  // The bars or events of series (one that Offers); the daily bars by default.
+  virtual HistoryReply FetchSeries(const std::string& symbol, Series series, int32_t first_day,
+                                   int32_t last_day, Upstream& upstream) {
+    (void)series;
+    return FetchHistory(symbol, first_day, last_day, upstream);
+  }
 };
 
 // What the gateway needs to know of a service before it makes one.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wire/buffer_sizes.h"
+#include "wire/history_service.h"
 #include "support/csv_columns.h"
 #include "support/settings_store.h"
 #include "web/cache_file.h"
@@ -20,8 +21,8 @@ constexpr uint32_t kUrlRoom = kCallBufferSize;  // holds the URL, then the resul
 constexpr uint32_t kRequestSize = kResultBufferSize;  // the caller's buffer: positions 0 to 251
 constexpr int32_t kCellWidth = 20;
 constexpr int32_t kFieldsPerLine = 7;
-constexpr const char kAddressName[] = "URLHISTORY";
-constexpr const char kDefaultAddress[] = "http://127.0.0.1:16240";
+constexpr const char* kAddressName = kHistoryAddressName;
+constexpr const char* kDefaultAddress = kDefaultHistoryAddress;
 constexpr const char kQuery[] = "/table.csv?g=d&ignore=.csv&a=mm&b=dd&c=yyyy&d=mm&e=dd&f=yyyy&s=";
 
 // Where the date characters go: the placeholder after `field` in the query, and the positions

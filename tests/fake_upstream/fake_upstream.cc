@@ -272,6 +272,19 @@ void FakeUpstream::Count(const std::string& service, const std::string& symbol) 
 void FakeUpstream::Delay() {
   int ms = latency_ms_.load();
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  std::unique_lock<std::mutex> lock(mutex_);
+  released_.wait(lock, [this] { return !held_ || stopping_; });
+}
+
+void FakeUpstream::Hold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = true;
+}
+
+void FakeUpstream::Release() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = false;
+  released_.notify_all();
 }
 
 bool FakeUpstream::Answer(const Staged& staged, const std::string& normal_body,
@@ -395,7 +408,16 @@ void FakeUpstream::Yahoo(const httplib::Request& req, httplib::Response& res) {
   bool history = req.has_param("period1");
   std::string body;
   if (history) {
-    body = RecordedReply("yahoo_history_" + FileSafe(symbol) + ".json");
+    // Recorded: yahoo_history_MSFT.json (daily), yahoo_history_1wk_MSFT.json,
+    // yahoo_history_1mo_MSFT.json, yahoo_events_MSFT.json (events=div,splits).
+    std::string interval = req.get_param_value("interval");
+    std::string recording = "yahoo_history_";
+    if (req.get_param_value("events").find("div") != std::string::npos) {
+      recording = "yahoo_events_";
+    } else if (interval == "1wk" || interval == "1mo") {
+      recording += interval + "_";
+    }
+    body = RecordedReply(recording + FileSafe(symbol) + ".json");
     if (body.empty()) {
       body = YahooHistoryReply(symbol, atoll(req.get_param_value("period1").c_str()),
                                atoll(req.get_param_value("period2").c_str()));

@@ -1,7 +1,8 @@
 // A stand-in, on 127.0.0.1, for the public quote services that the gateway talks to. It
 // replays recorded replies in each service's documented form (tests/fake_upstream/replies, each
 // citing the page it follows), makes up plausible ones for any other symbol, and stages faults:
-//   /yahoo/v8/finance/chart/SYMBOL          Yahoo's chart service
+//   /yahoo/v8/finance/chart/SYMBOL          Yahoo's chart service (daily, weekly and monthly
+//                                           bars, dividends and splits)
 //   /yahoo/fc, /yahoo/consent, /yahoo/v2/collectConsent   Yahoo's cookie page and consent form
 //   /yahoo/v1/test/getcrumb                 the crumb for a cookie
 //   /yahoo/v7/finance/quote, /yahoo/v10/finance/quoteSummary/SYMBOL   quote and summary
@@ -78,6 +79,9 @@ class FakeUpstream {
   void ClearFaults();
 
   void SetLatencyMs(int ms) { latency_ms_ = ms; }
+  // Every request received from now on (counted at once) is answered only after Release.
+  void Hold();
+  void Release();
 
   // From now on each request to Yahoo's chart service meets an answer drawn by mix from a
   // generator seeded with seed (staged faults aside), and each made-up price varies by up to
@@ -130,6 +134,7 @@ class FakeUpstream {
   mutable std::mutex mutex_;
   std::condition_variable released_;
   bool stopping_ = false;
+  bool held_ = false;
   std::map<std::string, Staged> faults_;   // "service\nsymbol"
   std::map<std::string, int> hits_;        // "service" and "service\nsymbol"
   std::string last_authorization_;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "server/gateway/calendar.h"
 #include "server/gateway/json_fields.h"
 #include "server/gateway/quote_text.h"
@@ -115,6 +117,47 @@ int64_t GmtOffset(const Json& meta) {
   return offset <= -86400 || offset >= 86400 ? 0 : offset;
 }
 
+// The event's date: its "date" member, or else its key, as unix seconds moved by offset; 0
+// when neither is a plausible time.
+int32_t EventDate(const std::string& key, const Json& event, int64_t offset) {
+  std::optional<int64_t> t = IntegerField(event, "date", kStrict);
+  if (!t) {
+    char* end = nullptr;
+    long long k = strtoll(key.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0' && !key.empty()) t = k;
+  }
+  if (!t || *t <= 0 || *t > kLatestUnixTime) return 0;
+  return DateOfUnix(*t + offset);
+}
+
+// result.events.dividends and .splits, objects keyed by the event's time; an event without a
+// usable date or value is left out.
+void ReadEvents(const Json& result, int64_t offset, History* history) {
+  const Json* events = Member(result, "events");
+  if (events == nullptr || !events->is_object()) return;
+  const Json* dividends = Member(*events, "dividends");
+  if (dividends != nullptr && dividends->is_object()) {
+    for (auto it = dividends->begin(); it != dividends->end(); ++it) {
+      if (!it->is_object()) continue;
+      int32_t date = EventDate(it.key(), *it, offset);
+      std::optional<double> amount = NumberField(*it, "amount", kStrict);
+      if (date != 0 && amount) history->dividends.push_back(Dividend{date, *amount});
+    }
+  }
+  const Json* splits = Member(*events, "splits");
+  if (splits != nullptr && splits->is_object()) {
+    for (auto it = splits->begin(); it != splits->end(); ++it) {
+      if (!it->is_object()) continue;
+      int32_t date = EventDate(it.key(), *it, offset);
+      std::optional<double> numerator = NumberField(*it, "numerator", kStrict);
+      std::optional<double> denominator = NumberField(*it, "denominator", kStrict);
+      if (date != 0 && numerator && denominator) {
+        history->splits.push_back(Split{date, *numerator, *denominator});
+      }
+    }
+  }
+}
+
 }  // namespace
 
 SymbolQuote ParseYahooChartQuote(const std::string& body, const std::string& symbol) {
@@ -200,6 +243,7 @@ HistoryReply ParseYahooChartHistory(const std::string& body, const std::string& 
     bar.adj_close = SeriesAt(adjusted, "adjclose", i);
     if (bar.close) out.history.days.push_back(bar);
   }
+  ReadEvents(*result, offset, &out.history);
   out.history.decimals = DecimalsOf(*meta, HistoryDecimals(out.history));
   out.outcome = Outcome::kOk;
   return out;

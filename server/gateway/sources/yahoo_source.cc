@@ -254,6 +254,11 @@ QuoteBatch YahooSource::ChartQuotes(const std::vector<std::string>& symbols, Ups
 
 HistoryReply YahooSource::FetchHistory(const std::string& symbol, int32_t first_day,
                                        int32_t last_day, Upstream& upstream) {
+  return FetchSeries(symbol, Series::kDaily, first_day, last_day, upstream);
+}
+
+HistoryReply YahooSource::FetchSeries(const std::string& symbol, Series series, int32_t first_day,
+                                      int32_t last_day, Upstream& upstream) {
   HistoryReply out;
   std::string escaped;
   if (!EscapedSymbol(symbol, &escaped)) {
@@ -265,9 +270,13 @@ HistoryReply YahooSource::FetchHistory(const std::string& symbol, int32_t first_
   // filtered to the range afterwards.
   int64_t from = UnixOfDate(first_day) - kDay;
   int64_t to = UnixOfDate(last_day) + 2 * kDay;
+  std::string what = "&interval=1d&events=history";
+  if (series == Series::kWeekly) what = "&interval=1wk&events=history";
+  if (series == Series::kMonthly) what = "&interval=1mo&events=history";
+  if (series == Series::kDividends || series == Series::kSplits) what = "&interval=1d&events=div,splits";
   HttpReply reply = upstream.Get("/v8/finance/chart/" + escaped + "?period1=" +
                                      std::to_string(from) + "&period2=" + std::to_string(to) +
-                                     "&interval=1d&events=history&includeAdjustedClose=true",
+                                     what + "&includeAdjustedClose=true",
                                  kHistoryBodyLimit);
   out.outcome = ClassifyReply(reply, &out.error);
   if (ServiceLevel(out.outcome)) {
