@@ -5,6 +5,24 @@
 
 namespace gateway {
 
+std::string UrlForLog(const std::string& url) {
+  static const char kCrumb[] = "crumb=";
+  std::string out = url;
+  size_t at = 0;
+  while ((at = out.find(kCrumb, at)) != std::string::npos) {
+    if (at > 0 && out[at - 1] != '?' && out[at - 1] != '&') {  // a longer name that ends so
+      at += sizeof(kCrumb) - 1;
+      continue;
+    }
+    size_t value = at + sizeof(kCrumb) - 1;
+    size_t end = out.find('&', value);
+    if (end == std::string::npos) end = out.size();
+    out.replace(value, end - value, "***");
+    at = value + 3;
+  }
+  return out;
+}
+
 Upstream::Upstream(std::string name, std::string base_url, std::vector<std::string> headers,
                    HttpLimits limits, const std::atomic<bool>* cancel, bool verbose)
     : name_(std::move(name)),
@@ -40,10 +58,10 @@ HttpReply Upstream::Transfer(const std::string& url, HttpRequest request, size_t
                        std::chrono::steady_clock::now() - start).count();
     if (reply.complete) {
       fprintf(stderr, "tnv serve: %s %s %s -> %ld, %zu bytes, %lld ms\n", name_.c_str(),
-              request.form != nullptr ? "POST" : "GET", url.c_str(), reply.status, reply.body.size(), ms);
+              request.form != nullptr ? "POST" : "GET", UrlForLog(url).c_str(), reply.status, reply.body.size(), ms);
     } else {
       fprintf(stderr, "tnv serve: %s %s %s -> %s, %lld ms\n", name_.c_str(),
-              request.form != nullptr ? "POST" : "GET", url.c_str(),
+              request.form != nullptr ? "POST" : "GET", UrlForLog(url).c_str(),
               reply.error.c_str(), ms);
     }
   }

@@ -13,6 +13,10 @@
 
 namespace gateway {
 
+// url as a log line may show it: the value of a session's crumb (crumb=...) is masked, since
+// with the session's cookie it would let anyone who reads the log act as that session.
+std::string UrlForLog(const std::string& url);
+
 class Upstream {
  public:
   // name: the source's name, for log lines. cancel: set when the server stops.
