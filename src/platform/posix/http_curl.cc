@@ -67,11 +67,25 @@ int ErrnoOf(CURLcode code) {
 }
 
 // A multi handle, shared by a session and its requests: its connection cache keeps the
-// connection of one request for the session's next. Counted: it goes with the last of them, so
-// a request may outlive its session.
+// connection of one request for the session's next, and it keeps the easy handle of a finished
+// request for the next one, as a command-line client keeps its one handle (every request sets
+// all of its options again). Counted: it goes with the last of them, so a request may outlive
+// its session.
 class MultiHandle {
  public:
   explicit MultiHandle(CURLM* multi) : multi_(multi) {}
+
+  // The kept easy handle, or a new one (nullptr when there is none to be had).
+  CURL* TakeEasy() {
+    CURL* easy = spare_.exchange(nullptr);
+    return easy != nullptr ? easy : curl_easy_init();
+  }
+  // Keeps easy (out of the multi handle, its transfer finished) for the next request, or ends
+  // it when one is kept already.
+  void KeepEasy(CURL* easy) {
+    CURL* none = nullptr;
+    if (!spare_.compare_exchange_strong(none, easy)) curl_easy_cleanup(easy);
+  }
   MultiHandle(const MultiHandle&) = delete;
   MultiHandle& operator=(const MultiHandle&) = delete;
 
@@ -85,10 +99,15 @@ class MultiHandle {
   }
 
  private:
-  ~MultiHandle() { curl_multi_cleanup(multi_); }
+  ~MultiHandle() {
+    CURL* easy = spare_.exchange(nullptr);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi_);
+  }
 
   CURLM* const multi_;
   std::atomic<int> users_{1};
+  std::atomic<CURL*> spare_{nullptr};
 };
 
 // One GET on its own easy handle, driven through the multi handle of its session. The body goes
@@ -103,7 +122,14 @@ class CurlRequest final : public HttpRequest {
 
   ~CurlRequest() override {
     if (added_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    if (easy_ != nullptr) {
+      // Only a handle whose transfer has ended goes to the next request.
+      if (added_ && done_) {
+        shared_multi_->KeepEasy(easy_);
+      } else {
+        curl_easy_cleanup(easy_);
+      }
+    }
     free(pending_);
     shared_multi_->Unref();
   }
@@ -127,7 +153,7 @@ class CurlRequest final : public HttpRequest {
       }
     }
     *out = '\0';
-    easy_ = curl_easy_init();
+    easy_ = shared_multi_->TakeEasy();
     if (easy_ == nullptr) {
       free(url);
       return false;
