@@ -75,9 +75,10 @@ class MultiHandle {
  public:
   explicit MultiHandle(CURLM* multi) : multi_(multi) {}
 
-  // The kept easy handle, or a new one (nullptr when there is none to be had).
-  CURL* TakeEasy() {
+  // The kept easy handle, or a new one (*fresh; nullptr when there is none to be had).
+  CURL* TakeEasy(bool* fresh) {
     CURL* easy = spare_.exchange(nullptr);
+    *fresh = easy == nullptr;
     return easy != nullptr ? easy : curl_easy_init();
   }
   // Keeps easy (out of the multi handle, its transfer finished) for the next request, or ends
@@ -153,32 +154,39 @@ class CurlRequest final : public HttpRequest {
       }
     }
     *out = '\0';
-    easy_ = shared_multi_->TakeEasy();
+    bool fresh = false;
+    easy_ = shared_multi_->TakeEasy(&fresh);
     if (easy_ == nullptr) {
       free(url);
       return false;
     }
+    // A kept handle keeps its options: only those of this request are set again.
     bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols) ==
-                  CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)) ==
-                  CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                                static_cast<long>(connect_ms)) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::OnHeader) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnBody) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK;
+              curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK &&
+              (!fresh || SetSessionOptions(agent));
     free(url);  // libcurl keeps its own copy
     if (!ok) return false;
     added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
     return added_;
+  }
+
+  // The options that every request of a session sets alike (agent: the session's own).
+  bool SetSessionOptions(const char* agent) {
+    return curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::OnHeader) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnBody) == CURLE_OK;
   }
 
   // Runs the transfer until the headers of the final response are in. False when no response
