@@ -77,13 +77,16 @@ Arguments SplitArgument(const char* argument) {
   return args;
 }
 
-// Part 0 without its spaces, at most 12 characters; the field reads are guarded by it.
-void BuildKey(const char* part0, char* key) {
+// Part 0 without its spaces, at most 12 characters; the field reads are guarded by it. True
+// when the key is part 0 itself (no space left out, nothing cut).
+bool BuildKey(const char* part0, char* key) {
   uint32_t n = 0;
-  for (const char* p = part0; *p != '\0' && n < kKeyLength; ++p) {
+  const char* p = part0;
+  for (; *p != '\0' && n < kKeyLength; ++p) {
     if (*p != ' ') key[n++] = *p;
   }
   key[n] = '\0';
+  return *p == '\0' && n == static_cast<uint32_t>(p - part0);
 }
 
 // Copies at most 250 characters of result into the caller's buffer and zeroes the rest of
@@ -125,8 +128,7 @@ const char* TimeText(const CContext& context, char* out) {
 // one part 0 finds.
 int32_t KnownSlot(const CSymbolTable& table, const char* part0, bool* same) {
   char key[kKeyLength + 1];
-  BuildKey(part0, key);
-  *same = strncmp(key, part0, kKeyLength + 1) == 0;
+  *same = BuildKey(part0, key);
   return table.FindSymbol(key);
 }
 
