@@ -77,13 +77,16 @@ Arguments SplitArgument(const char* argument) {
   return args;
 }
 
-// Part 0 without its spaces, at most 12 characters; the field reads are guarded by it.
-void BuildKey(const char* part0, char* key) {
+// Part 0 without its spaces, at most 12 characters; the field reads are guarded by it. True
+// when the key is part 0 itself (no space left out, nothing cut).
+bool BuildKey(const char* part0, char* key) {
   uint32_t n = 0;
-  for (const char* p = part0; *p != '\0' && n < kKeyLength; ++p) {
+  const char* p = part0;
+  for (; *p != '\0' && n < kKeyLength; ++p) {
     if (*p != ' ') key[n++] = *p;
   }
   key[n] = '\0';
+  return *p == '\0' && n == static_cast<uint32_t>(p - part0);
 }
 
 // Copies at most 250 characters of result into the caller's buffer and zeroes the rest of
@@ -120,11 +123,13 @@ const char* TimeText(const CContext& context, char* out) {
   return out;
 }
 
-// Whether part 0, without its spaces, names a symbol of the table (functions 2 to 26).
-bool SymbolKnown(const CSymbolTable& table, const char* part0) {
+// The slot of the symbol that part 0, without its spaces, names (functions 2 to 26), or -1.
+// *same tells that the key is part 0 itself (no space, not cut), so that the slot is also the
+// one part 0 finds.
+int32_t KnownSlot(const CSymbolTable& table, const char* part0, bool* same) {
   char key[kKeyLength + 1];
-  BuildKey(part0, key);
-  return table.FindSymbol(key) >= 0;
+  *same = BuildKey(part0, key);
+  return table.FindSymbol(key);
 }
 
 // The message for a symbol that is not in the table, logged and returned in call_buffer.
@@ -146,8 +151,9 @@ struct CallBuffers {
 
 // Runs function `number` and returns its result text, which stays valid until the call has
 // delivered it.
+// known_slot is the slot that part 0 names, when the call has found it already, or -1.
 const char* RunFunction(Globals& g, int32_t number, const Arguments& args,
-                        const CallBuffers& buffers) {
+                        const CallBuffers& buffers, int32_t known_slot) {
   CContext& context = g.context;
   FieldRef field;
   switch (number) {
@@ -196,7 +202,10 @@ const char* RunFunction(Globals& g, int32_t number, const Arguments& args,
     case 1101:
       return g.local_feed.LocalVersion();
     default:
-      if (FieldForFunction(number, &field)) return g.table.FieldText(args.part0, field);
+      if (FieldForFunction(number, &field)) {
+        return known_slot >= 0 ? g.table.FieldTextOfSlot(known_slot, field)
+                               : g.table.FieldText(args.part0, field);
+      }
       return kInvalidNumber;
   }
 }
@@ -227,12 +236,17 @@ int32_t CallTNVMain(Globals& g, int32_t number, const char* argument, char* buff
   int32_t result_value = 1;
   const char* result;
   char call_buffer[kCallBufferSize];
-  if (number >= 2 && number <= 26 && !SymbolKnown(g.table, args.part0)) {
+  int32_t known_slot = -1;
+  bool same = false;
+  if (number >= 2 && number <= 26) known_slot = KnownSlot(g.table, args.part0, &same);
+  if (number >= 2 && number <= 26 && known_slot < 0) {
     result = NotFoundMessage(context.log, args.part0, call_buffer);
     number = kReplacedNumber;  // what the exit line shows
     result_value = 0;
   } else {
-    result = RunFunction(g, number, args, CallBuffers{buffer, scratch, call_buffer});
+    // Where the key differs from part 0, part 0 is looked up as it is.
+    if (!same) known_slot = -1;
+    result = RunFunction(g, number, args, CallBuffers{buffer, scratch, call_buffer}, known_slot);
   }
 
   Deliver(result, buffer);

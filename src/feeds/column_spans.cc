@@ -64,31 +64,37 @@ void CColumnSpans::Reset(const char* text, const char* end) {
 bool CColumnSpans::Reach(int32_t column) {
   if (column < known_) return true;
   if (ended_) return false;
+  // The scan's state in locals while it runs (the arrays' stores would otherwise make the
+  // compiler reload it), written back at the end.
   const char* p = pos_;
-  // Ends the column under way at `at` (a separator, or the end of the text).
-  auto end_column = [this](const char* at) {
-    quotes_[known_] = quotes_seen_;
-    ends_[known_++] = at;
-    quotes_seen_ = 0;
-  };
-  while (known_ <= column) {
-    if (end_ - p < kChunk) {
+  const char* const end = end_;
+  bool inside = inside_;
+  int32_t known = known_;
+  int32_t quotes_seen = quotes_seen_;
+  const char** const ends = ends_;
+  int32_t* const quotes_of = quotes_;
+  const int32_t last = column < kMaxColumns ? column : kMaxColumns - 1;
+  while (known <= last) {
+    if (end - p < kChunk) {
       // The last bytes of the text, one by one.
-      if (p == end_) {
-        end_column(p);
+      if (p == end) {
+        quotes_of[known] = quotes_seen;
+        ends[known++] = p;
+        quotes_seen = 0;
         ended_ = true;
-        pos_ = p;
-        return known_ > column;
+        break;
       }
       const char ch = *p;
       if (ch == '"') {
-        inside_ = !inside_;
-        ++quotes_seen_;
-      } else if (!inside_ && (ch == ',' || ch == '\n')) {
-        end_column(p);
-        if (known_ == kMaxColumns) {
-          pos_ = p + 1;
-          return true;
+        inside = !inside;
+        ++quotes_seen;
+      } else if (!inside && (ch == ',' || ch == '\n')) {
+        quotes_of[known] = quotes_seen;
+        ends[known++] = p;
+        quotes_seen = 0;
+        if (known == kMaxColumns) {
+          ++p;
+          break;
         }
       }
       ++p;
@@ -97,31 +103,58 @@ bool CColumnSpans::Reach(int32_t column) {
     uint64_t quotes;
     uint64_t separators;
     FindMarks(p, &quotes, &separators);
+    if (quotes == 0) {
+      // No quote among the bytes: inside quotes none counts, outside every separator does.
+      if (!inside) {
+        for (uint64_t marks = separators; marks != 0; marks &= marks - 1) {
+          const char* at = p + (__builtin_ctzll(marks) >> kBitsPerByteShift);
+          quotes_of[known] = quotes_seen;
+          ends[known++] = at;
+          quotes_seen = 0;
+          if (known == kMaxColumns) {
+            pos_ = at + 1;
+            inside_ = inside;
+            known_ = known;
+            quotes_seen_ = quotes_seen;
+            return known > column;
+          }
+        }
+      }
+      p += kChunk;
+      continue;
+    }
     // The quotes and separators among the bytes, in the order of the bytes (the lowest bit set
-    // belongs to the first byte). Inside quotes, without a quote among them, none counts.
-    uint64_t marks = quotes != 0 ? quotes | separators : inside_ ? 0 : separators;
-    for (; marks != 0; marks &= marks - 1) {
+    // belongs to the first byte).
+    for (uint64_t marks = quotes | separators; marks != 0; marks &= marks - 1) {
       const uint64_t bit = marks & (~marks + 1);
       if ((bit & quotes) != 0) {
-        inside_ = !inside_;
-        ++quotes_seen_;
+        inside = !inside;
+        ++quotes_seen;
         continue;
       }
-      if (inside_) continue;
+      if (inside) continue;
       const char* at = p + (__builtin_ctzll(bit) >> kBitsPerByteShift);
-      end_column(at);
-      if (known_ == kMaxColumns) {
+      quotes_of[known] = quotes_seen;
+      ends[known++] = at;
+      quotes_seen = 0;
+      if (known == kMaxColumns) {
         pos_ = at + 1;
-        return true;
+        inside_ = inside;
+        known_ = known;
+        quotes_seen_ = quotes_seen;
+        return known > column;
       }
     }
     p += kChunk;
   }
   pos_ = p;
-  return true;
+  inside_ = inside;
+  known_ = known;
+  quotes_seen_ = quotes_seen;
+  return known > column;
 }
 
-void CColumnSpans::Copy(char* destination, int32_t width, int32_t column) {
+void CColumnSpans::CopyOther(char* destination, int32_t width, int32_t column) {
   if (column < 0) return;
   if (column >= kMaxColumns) {
     ExtractCsvColumn(destination, width, text_, column);
@@ -133,9 +166,10 @@ void CColumnSpans::Copy(char* destination, int32_t width, int32_t column) {
   const int32_t quotes = quotes_[column];
   if (quotes == 2 && end - p >= 2 && p[0] == '"' && end[-1] == '"') {
     // A quoted value: the text between its quotes holds none.
-    ++p;
-    --end;
-  } else if (quotes != 0) {
+    CopyPlain(destination, width, p + 1, end - 1);
+    return;
+  }
+  if (quotes != 0) {
     int32_t copied = 0;
     for (; p < end && copied + 1 < width; ++p) {
       if (*p == '"') continue;
@@ -144,11 +178,7 @@ void CColumnSpans::Copy(char* destination, int32_t width, int32_t column) {
     }
     return;
   }
-  const ptrdiff_t length = end - p;
-  const ptrdiff_t n = length < width - 1 ? length : width - 1;
-  if (n <= 0) return;
-  memcpy(destination, p, static_cast<size_t>(n));
-  destination[n] = '\0';
+  CopyPlain(destination, width, p, end);
 }
 
 }  // namespace tnv

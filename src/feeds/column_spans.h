@@ -10,6 +10,8 @@
 #define TNV_FEEDS_COLUMN_SPANS_H_
 
 #include <cstdint>
+#include <cstddef>
+#include <cstring>
 
 namespace tnv {
 
@@ -23,12 +25,25 @@ class CColumnSpans {
   // The same, with end pointing at the text's terminating NUL (for a caller that knows it, so
   // that each start does not measure the rest of the text again).
   void Reset(const char* text, const char* end);
+  // Scans on until the end of column `column` is known (at most the tracked columns); false
+  // when the text ends before it. Copy scans on by itself: a caller that knows the last column
+  // it will copy may scan to it once, ahead of the copies.
+  bool Reach(int32_t column);
   // Copies column `column` of the text into destination (width bytes).
-  void Copy(char* destination, int32_t width, int32_t column);
+  void Copy(char* destination, int32_t width, int32_t column) {
+    if (column >= 0 && column < known_ && quotes_[column] == 0) {
+      CopyPlain(destination, width, column == 0 ? text_ : ends_[column - 1] + 1, ends_[column]);
+    } else {
+      CopyOther(destination, width, column);
+    }
+  }
 
  private:
-  // Scans on until the end of column `column` is known; false when the text ends before it.
-  bool Reach(int32_t column);
+  // Copies the bytes from begin up to end (a column without quotes), at most width - 1 of
+  // them and a NUL; nothing for none.
+  static void CopyPlain(char* destination, int32_t width, const char* begin, const char* end);
+  // Copy of a column that is not yet known, holds quotes or is not tracked.
+  void CopyOther(char* destination, int32_t width, int32_t column);
 
   const char* text_ = "";
   const char* end_ = text_;  // the text's NUL
@@ -40,6 +55,28 @@ class CColumnSpans {
   const char* ends_[kMaxColumns] = {};  // the separator (or the NUL) that ends each column
   int32_t quotes_[kMaxColumns] = {};    // the double quotes in each column
 };
+
+inline void CColumnSpans::CopyPlain(char* destination, int32_t width, const char* begin,
+                                    const char* end) {
+  const ptrdiff_t length = end - begin;
+  const ptrdiff_t n = length < width - 1 ? length : width - 1;
+  if (n <= 0) return;
+  // Two overlapping pieces of a fixed size cover a short value, without a call.
+  if (n >= 8 && n <= 16) {
+    memcpy(destination, begin, 8);
+    memcpy(destination + n - 8, begin + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    memcpy(destination, begin, 4);
+    memcpy(destination + n - 4, begin + n - 4, 4);
+  } else if (n < 4) {
+    destination[0] = begin[0];
+    destination[n / 2] = begin[n / 2];
+    destination[n - 1] = begin[n - 1];
+  } else {
+    memcpy(destination, begin, static_cast<size_t>(n));
+  }
+  destination[n] = '\0';
+}
 
 }  // namespace tnv
 

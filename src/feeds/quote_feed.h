@@ -61,8 +61,10 @@ class CQuoteFeed {
 
  private:
   void ReadOverride();
-  // The unscrambled base URL and BatchText, in RequestUrl.
-  void BuildRequestUrl();
+  // NextBatch behind a base URL of base_length characters.
+  bool NextBatchBehind(int32_t limit, uint32_t base_length);
+  // base (the unscrambled base URL, kTextSize bytes) and BatchText, in RequestUrl.
+  void BuildRequestUrlFrom(const char* base);
 
   CSettingsStore* Settings;
   CSymbolTable* Table;

@@ -73,33 +73,91 @@ const char* NextReplyLine(const char* line) {
   return p;
 }
 
+namespace {
+
+// The columns of every tag of the tag table (and of the symbol) in a tag list, found in one
+// pass over the list: the first column of each letter, and of each letter followed by each
+// digit; -1 where the list holds none. Gives what TagColumn gives for each tag.
+class CTagColumns {
+ public:
+  explicit CTagColumns(const char* tag_list) {
+    for (int32_t& column : first_letter_) column = -1;
+    for (auto& row : first_pair_) {
+      for (int32_t& column : row) column = -1;
+    }
+    int32_t count = -1;
+    for (const char* p = tag_list; *p != '\0'; ++p) {
+      if (*p < 'a' || *p > 'z') continue;
+      ++count;
+      const int32_t letter = *p - 'a';
+      if (first_letter_[letter] < 0) first_letter_[letter] = count;
+      if (p[1] >= '0' && p[1] <= '9' && first_pair_[letter][p[1] - '0'] < 0) {
+        first_pair_[letter][p[1] - '0'] = count;
+      }
+    }
+  }
+
+  // The column of tag in the list; a tag of another form than a letter and at most one digit
+  // is looked up in the list itself (tag_list, the list given to the constructor).
+  int32_t Of(const char* tag, const char* tag_list) const {
+    const char first = tag[0];
+    if (first < 'a' || first > 'z') return TagColumn(tag_list, tag);
+    if (tag[1] == '\0') return first_letter_[first - 'a'];
+    if (tag[1] >= '0' && tag[1] <= '9' && tag[2] == '\0') {
+      return first_pair_[first - 'a'][tag[1] - '0'];
+    }
+    return TagColumn(tag_list, tag);
+  }
+
+ private:
+  int32_t first_letter_[26];
+  int32_t first_pair_[26][10];
+};
+
+}  // namespace
+
 void ParseQuoteReply(CSymbolTable& table, const char* request_url, const char* reply) {
   char tag_list[kTagListSize];
   TagListOfUrl(request_url, tag_list);
-  const int32_t symbol_column = TagColumn(tag_list, kSymbolTag);
+  const CTagColumns tag_columns(tag_list);
+  const int32_t symbol_column = tag_columns.Of(kSymbolTag, tag_list);
   // A list without "s" matches no line: every symbol holder stays empty.
   if (symbol_column < 0) return;
-  int32_t columns[kQuoteTagCount];
+  // The rows whose tag the list holds, in the table's order (a later row replaces an earlier
+  // one's value), and the last column any of them reads.
+  struct Row {
+    int32_t column;
+    uint16_t offset;
+    uint16_t width;
+  };
+  Row rows[kQuoteTagCount];
+  int32_t row_count = 0;
+  int32_t last_column = symbol_column;
   for (int32_t i = 0; i < kQuoteTagCount; ++i) {
-    columns[i] = TagColumn(tag_list, kQuoteTags[i].tag);
+    const int32_t column = tag_columns.Of(kQuoteTags[i].tag, tag_list);
+    if (column < 0) continue;  // writes nothing
+    rows[row_count++] = Row{column, kQuoteTags[i].field.offset, kQuoteTags[i].field.width};
+    if (column > last_column) last_column = column;
   }
 
   const char* const end = reply + strlen(reply);
   CColumnSpans spans;
   for (const char* line = reply; line != end; line = NextLine(line, end)) {
     spans.Reset(line, end);
+    // One scan of the line up to the last column read, ahead of the copies.
+    spans.Reach(last_column);
     char symbol[kTagHolderSize] = {};
     spans.Copy(symbol, kTagHolderSize, symbol_column);
     const int32_t slot = table.FindSymbol(symbol);
     if (slot < 0) continue;
     char* record = reinterpret_cast<char*>(&table.Record(slot));
     char range[kTagHolderSize] = {};
-    for (int32_t i = 0; i < kQuoteTagCount; ++i) {
-      const FieldRef field = kQuoteTags[i].field;
-      if (field.offset == kRangeHolder) {
-        spans.Copy(range, kTagHolderSize, columns[i]);
+    for (int32_t i = 0; i < row_count; ++i) {
+      const Row& row = rows[i];
+      if (row.offset == kRangeHolder) {
+        spans.Copy(range, kTagHolderSize, row.column);
       } else {
-        spans.Copy(record + field.offset, field.width, columns[i]);
+        spans.Copy(record + row.offset, row.width, row.column);
       }
     }
     SplitRange(table.Record(slot), range);

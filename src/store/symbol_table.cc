@@ -151,6 +151,10 @@ void CSymbolTable::LoadCache() {
 const char* CSymbolTable::FieldText(const char* symbol, FieldRef field) const {
   int32_t slot = FindSymbol(symbol);
   if (slot < 0) return "";
+  return FieldTextOfSlot(slot, field);
+}
+
+const char* CSymbolTable::FieldTextOfSlot(int32_t slot, FieldRef field) const {
   const char* text = reinterpret_cast<const char*>(&block_[slot]) + field.offset;
   // A field filled to its last byte by a cache file has no terminator of its own.
   if (memchr(text, '\0', field.width) == nullptr) return "";

@@ -52,6 +52,8 @@ class CSymbolTable {
   void LoadCache();
   // The text of a field of the symbol's record, or the empty text when the symbol is absent.
   const char* FieldText(const char* symbol, FieldRef field) const;
+  // The same for the record in slot (a slot that FindSymbol gave).
+  const char* FieldTextOfSlot(int32_t slot, FieldRef field) const;
 
   QuoteRecord& Record(int32_t slot) { return block_[slot]; }
   const QuoteRecord& Record(int32_t slot) const { return block_[slot]; }

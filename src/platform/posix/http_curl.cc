@@ -67,11 +67,26 @@ int ErrnoOf(CURLcode code) {
 }
 
 // A multi handle, shared by a session and its requests: its connection cache keeps the
-// connection of one request for the session's next. Counted: it goes with the last of them, so
-// a request may outlive its session.
+// connection of one request for the session's next, and it keeps the easy handle of a finished
+// request for the next one, as a command-line client keeps its one handle (every request sets
+// all of its options again). Counted: it goes with the last of them, so a request may outlive
+// its session.
 class MultiHandle {
  public:
   explicit MultiHandle(CURLM* multi) : multi_(multi) {}
+
+  // The kept easy handle, or a new one (*fresh; nullptr when there is none to be had).
+  CURL* TakeEasy(bool* fresh) {
+    CURL* easy = spare_.exchange(nullptr);
+    *fresh = easy == nullptr;
+    return easy != nullptr ? easy : curl_easy_init();
+  }
+  // Keeps easy (out of the multi handle, its transfer finished) for the next request, or ends
+  // it when one is kept already.
+  void KeepEasy(CURL* easy) {
+    CURL* none = nullptr;
+    if (!spare_.compare_exchange_strong(none, easy)) curl_easy_cleanup(easy);
+  }
   MultiHandle(const MultiHandle&) = delete;
   MultiHandle& operator=(const MultiHandle&) = delete;
 
@@ -85,10 +100,15 @@ class MultiHandle {
   }
 
  private:
-  ~MultiHandle() { curl_multi_cleanup(multi_); }
+  ~MultiHandle() {
+    CURL* easy = spare_.exchange(nullptr);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi_);
+  }
 
   CURLM* const multi_;
   std::atomic<int> users_{1};
+  std::atomic<CURL*> spare_{nullptr};
 };
 
 // One GET on its own easy handle, driven through the multi handle of its session. The body goes
@@ -103,7 +123,14 @@ class CurlRequest final : public HttpRequest {
 
   ~CurlRequest() override {
     if (added_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    if (easy_ != nullptr) {
+      // Only a handle whose transfer has ended goes to the next request.
+      if (added_ && done_) {
+        shared_multi_->KeepEasy(easy_);
+      } else {
+        curl_easy_cleanup(easy_);
+      }
+    }
     free(pending_);
     shared_multi_->Unref();
   }
@@ -127,32 +154,39 @@ class CurlRequest final : public HttpRequest {
       }
     }
     *out = '\0';
-    easy_ = curl_easy_init();
+    bool fresh = false;
+    easy_ = shared_multi_->TakeEasy(&fresh);
     if (easy_ == nullptr) {
       free(url);
       return false;
     }
+    // A kept handle keeps its options: only those of this request are set again.
     bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols) ==
-                  CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)) ==
-                  CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                                static_cast<long>(connect_ms)) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::OnHeader) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnBody) == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK;
+              curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK &&
+              (!fresh || SetSessionOptions(agent));
     free(url);  // libcurl keeps its own copy
     if (!ok) return false;
     added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
     return added_;
+  }
+
+  // The options that every request of a session sets alike (agent: the session's own).
+  bool SetSessionOptions(const char* agent) {
+    return curl_easy_setopt(easy_, CURLOPT_USERAGENT, agent) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::OnHeader) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnBody) == CURLE_OK;
   }
 
   // Runs the transfer until the headers of the final response are in. False when no response
