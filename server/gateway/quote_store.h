@@ -56,10 +56,6 @@ class QuoteStore {
   sqlite3* db_ = nullptr;
 };
 
-// $XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3, or ~/.cache/Tarnavo3/gateway.sqlite3; empty when
-// neither variable is set.
-std::string DefaultCachePath();
-
 // A quote as the compact JSON text the store keeps, and back (false for a text that is not one).
 std::string QuoteToJson(const Quote& quote);
 bool QuoteFromJson(const std::string& text, Quote* quote);

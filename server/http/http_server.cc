@@ -1,15 +1,9 @@
 #include "server/http/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "server/http/socket_io.h"
 
 namespace serve {
 
@@ -21,36 +15,6 @@ constexpr char kText[] = "text/plain";
 constexpr size_t kReadBufferSize = 4096;
 // How often a connection that waits for its next request looks whether the server stops.
 constexpr std::chrono::milliseconds kStopCheckInterval(200);
-
-// Rounded up, so that a wait never ends before its time.
-int Milliseconds(Clock::duration d) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
-  return static_cast<int>(std::max<decltype(ms)>(0, std::min<decltype(ms)>(ms, 60000)));
-}
-
-// Waits until the socket has data (or an end or error to read) or the time is up.
-bool WaitReadable(socket_t sock, Clock::duration timeout) {
-  pollfd p{sock, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, Milliseconds(timeout));
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
-}
-
-void AddressOf(const sockaddr_storage& address, std::string* ip, int* port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text));
-    *port = ntohs(v4->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof(text));
-    *port = ntohs(v6->sin6_port);
-  }
-  *ip = text;
-}
 
 // One connection as the HTTP layer reads and writes it. Reads stop at the deadline of the
 // request under way, and each waits at most the server's read timeout; writes wait at most
@@ -78,14 +42,7 @@ class DeadlineStream final : public httplib::Stream {
     return buffered() || WaitReadable(sock_, std::min(read_timeout_, deadline_ - Clock::now()));
   }
 
-  bool is_writable() const override {
-    pollfd p{sock_, POLLOUT, 0};
-    int ready;
-    do {
-      ready = poll(&p, 1, Milliseconds(write_timeout_));
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0 && (p.revents & (POLLERR | POLLHUP)) == 0;
-  }
+  bool is_writable() const override { return WaitWritable(sock_, write_timeout_); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (!buffered()) {
@@ -99,10 +56,7 @@ class DeadlineStream final : public httplib::Stream {
         late_ = left <= read_timeout_;
         return -1;
       }
-      ssize_t n;
-      do {
-        n = recv(sock_, buffer_, sizeof(buffer_), 0);
-      } while (n < 0 && errno == EINTR);
+      ssize_t n = ReceiveSome(sock_, buffer_, sizeof(buffer_));
       if (n <= 0) return n;
       start_ = 0;
       end_ = static_cast<size_t>(n);
@@ -116,27 +70,15 @@ class DeadlineStream final : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
-    ssize_t n;
-    do {
-      n = send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return SendSome(sock_, ptr, size);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      AddressOf(address, &ip, &port);
-    }
+    PeerAddress(sock_, &ip, &port);
   }
 
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      AddressOf(address, &ip, &port);
-    }
+    LocalAddress(sock_, &ip, &port);
   }
 
   socket_t socket() const override { return sock_; }
@@ -204,18 +146,12 @@ std::string RefusalReason(const httplib::Request& req, int status,
   }
 }
 
-// SO_REUSEADDR lets the socket bind over connections in TIME_WAIT, while cpp-httplib's default
-// SO_REUSEPORT would let a second server share the port silently.
-void ExclusiveSocket(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 }  // namespace
 
 HttpServer::HttpServer() {
   new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
-  set_socket_options(ExclusiveSocket);
+  // Instead of cpp-httplib's default, which would let a second server share the port silently.
+  set_socket_options(HoldPortExclusively);
   set_tcp_nodelay(true);
   set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "GET" || req.method == "HEAD") return HandlerResponse::Unhandled;
@@ -245,8 +181,7 @@ int HttpServer::Bind(const std::string& host, int port) {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+  SetNoDelay(sock);
   using std::chrono::microseconds;
   using std::chrono::seconds;
   DeadlineStream stream(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
@@ -278,8 +213,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     if (!ok || closed || stream.late() || stream.closing()) break;
   }
   t_current_stream = nullptr;
-  shutdown(sock, SHUT_RDWR);
-  close(sock);
+  CloseConnection(sock);
   return ok;
 }
 
