@@ -192,6 +192,12 @@ bool StartInBackground(const std::vector<std::string>& serve_args, std::string* 
   start.hStdError = output;
   std::wstring program = ProgramPath();
   std::wstring line = Quoted(program) + L" serve" + ServeLine(serve_args);
+  // The server inherits the log and NUL, not this program's own standard handles (a pipe of
+  // the caller's would stay open as long as the server runs).
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE own = GetStdHandle(which);
+    if (own != nullptr && own != INVALID_HANDLE_VALUE) SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+  }
   PROCESS_INFORMATION process{};
   // A console of its own that nobody sees: the server still gets the logoff and shutdown
   // events that stop it cleanly.

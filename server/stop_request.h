@@ -19,7 +19,7 @@ class StopRequest {
   // Blocks until a stop is asked for.
   virtual void Wait() = 0;
   // The server has stopped cleanly; a stop request that waits for this (closing the console
-  // on Windows) lets the process end.
+  // on Windows) lets the process end. On Windows the process ends here, with status 0.
   virtual void Stopped() = 0;
 };
 

@@ -44,7 +44,15 @@ class ConsoleStop final : public StopRequest {
   ~ConsoleStop() override = default;
 
   void Wait() override { WaitForSingleObject(g_stop, INFINITE); }
-  void Stopped() override { SetEvent(g_stopped); }
+  // The process ends here, without waiting for the gateway's transfers: a WinHTTP call that a
+  // stalled service holds cannot be ended from another thread (and under Wine not even by its
+  // timeouts). The quote cache loses nothing: each of its writes is a transaction of its own.
+  void Stopped() override {
+    fflush(stdout);
+    fflush(stderr);
+    SetEvent(g_stopped);
+    ExitProcess(0);
+  }
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ expect() {
 # The library's settings, written by tnv.exe into the registry key, point at tnv serve on port.
 point_library_at() {
   local url="http://127.0.0.1:$1"
-  expect 0 "" setting set 0x35f0 "$url/q?f=sl1d1t1c1ohgvn&s="
+  expect 0 "" setting set 0x35f0 "$url/q?f=sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy&s="
   expect 0 "" setting set URLSETTINGS "$url/settings"
   expect 0 "" setting set URLHISTORY "$url"
 }
@@ -64,7 +64,7 @@ expect 0 "http://127.0.0.1:$port" setting get URLHISTORY
 reg=$(wine reg query 'HKCU\Software\KWR\Tarnavo3' /v URLSETTINGS 2>/dev/null | tr -d '\r')
 [[ "$reg" == *"REG_SZ"*"http://127.0.0.1:$port/settings"* ]] || fail "URLSETTINGS is not in the registry key: $reg"
 expect 0 "447.62" quote MSFT
-expect 0 "1.0921" quote EURUSD=X --fields 2
+expect 0 "71.48" quote VOD.L --fields 2
 expect 0 "running on http://127.0.0.1:$port; quotes from yahoo" status --port "$port"
 
 # The port is held exclusively: a second server cannot take it.
@@ -104,7 +104,10 @@ expect 0 "Tarnavo3 quote server.lnk" serve --autostart on --port 0 --data "$wind
 [ -n "$(find "$WINEPREFIX/drive_c/users" -name 'Tarnavo3 quote server.lnk')" ] ||
   fail "no logon entry in the Startup folder"
 expect 3 "starts at logon: on: " status --port 1
-expect 0 "runs with no window" serve --background --port 0 --data "$windows_data"
+# Into files: the server with no window keeps Wine's own standard error of its starter open.
+run_tnv "$tnv" serve --background --port 0 --data "$windows_data" > "$work/background.out" 2>&1 ||
+  fail "tnv.exe serve --background: $(cat "$work/background.out")"
+grep -q "runs with no window" "$work/background.out" || fail "tnv.exe serve --background said: $(cat "$work/background.out")"
 log="$local_app_data/Tarnavo3/serve.log"
 for _ in $(seq 1 200); do
   grep -q 'listening on' "$log" 2>/dev/null && break
