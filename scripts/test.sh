@@ -19,17 +19,18 @@ case "${1:-}" in
   *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
 esac
 
-# The Windows DLLs, 32-bit and 64-bit, cross-built from the same sources: toolchain, folder.
+# The Windows DLLs, 32-bit and 64-bit, cross-built from the same sources, and with the 64-bit
+# one tnv.exe over the MinGW builds of its libraries: toolchain, folder, more cmake options.
 cross_build() {
   cmake -S "$root" -B "$build/$2" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$1.cmake" \
-        -DCMAKE_BUILD_TYPE=Release > /dev/null
+        -DCMAKE_BUILD_TYPE=Release "${@:3}" > /dev/null
   cmake --build "$build/$2" -j"$jobs"
 }
 win32_dir="" win64_dir=""
 if [ "$native" = 0 ]; then
   win32_dir="$build/win32" win64_dir="$build/win64"
   cross_build mingw-i686 win32
-  cross_build mingw-x86_64 win64
+  cross_build mingw-x86_64 win64 -DTNV_MINGW_DEPS="$(bash "$root/scripts/build-mingw-deps.sh")"
 fi
 
 cmake -S "$root" -B "$build/test" -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON \
