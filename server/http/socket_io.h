@@ -1,12 +1,15 @@
 // The socket calls of the HTTP layer that differ between POSIX sockets and Winsock: waits
-// with a bound, one receive, one send (waiting, or not), the listening socket's exclusive hold of its port, and
-// the connection's end. socket_io_posix.cc and socket_io_win32.cc implement them.
+// with a bound, one receive, one send (waiting, or not), the listening socket's exclusive hold
+// of its port, the connection's end, and address texts as bytes. socket_io_posix.cc and
+// socket_io_win32.cc implement them.
 #ifndef TNV_SERVER_HTTP_SOCKET_IO_H_
 #define TNV_SERVER_HTTP_SOCKET_IO_H_
 
 #include <httplib.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace serve {
@@ -36,6 +39,9 @@ void HoldPortExclusively(socket_t sock);
 // Both ends of a socket's address as text and port; false when the socket has none.
 bool PeerAddress(socket_t sock, std::string* ip, int* port);
 bool LocalAddress(socket_t sock, std::string* ip, int* port);
+
+// address, IPv4 or IPv6 text, as 16 bytes (IPv4 mapped into IPv6); false for another text.
+bool AddressBytes(const std::string& address, std::array<uint8_t, 16>* bytes);
 
 // Ends a served connection in both directions and closes its socket.
 void CloseConnection(socket_t sock);

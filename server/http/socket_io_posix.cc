@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace serve {
 
@@ -122,6 +123,23 @@ bool LocalAddress(socket_t sock, std::string* ip, int* port) {
 void CloseConnection(socket_t sock) {
   shutdown(sock, SHUT_RDWR);
   close(sock);
+}
+
+bool AddressBytes(const std::string& address, std::array<uint8_t, 16>* bytes) {
+  in_addr v4;
+  in6_addr v6;
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    bytes->fill(0);
+    (*bytes)[10] = 0xff;
+    (*bytes)[11] = 0xff;
+    memcpy(bytes->data() + 12, &v4, 4);
+    return true;
+  }
+  if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+    memcpy(bytes->data(), &v6, 16);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace serve
