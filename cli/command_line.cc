@@ -34,7 +34,16 @@ std::string UsageLine(const CLI::App* app) {
   return line;
 }
 
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
 }  // namespace
+
+void SetProgramArguments(int argc, char** argv) { Arguments().assign(argv + 1, argv + argc); }
+
+const std::vector<std::string>& ProgramArguments() { return Arguments(); }
 
 void SetUpProgram(CLI::App* tnv) {
   auto formatter = std::make_shared<CLI::Formatter>();

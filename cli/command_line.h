@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 namespace tnvcli {
 
@@ -22,6 +23,11 @@ inline CLI::ValidationError UsageError(const std::string& message) {
 
 // The tnv program's command line, with help texts in tnv's style ("usage: tnv ...").
 void SetUpProgram(CLI::App* tnv);
+
+// The program's arguments as given (without the program's name), for a command that starts
+// the program again with them.
+void SetProgramArguments(int argc, char** argv);
+const std::vector<std::string>& ProgramArguments();
 
 // Reports a failed parse (or a UsageError) on stderr as "tnv COMMAND: message", with the
 // usage line of the command that was being parsed, and returns kExitUsage; a request for help

@@ -1,11 +1,18 @@
 // tnv serve [options]: the companion quote server (server/).
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/autostart.h"
+#include "server/gateway/api_keys.h"
 #include "server/gateway/source.h"
+#include "server/gateway/user_files.h"
+
 #include "server/gateway_options.h"
 #include "server/server.h"
+#include "server/stop_request.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 
@@ -25,9 +32,9 @@ constexpr char kFooter[] =
     "  /status               the sources' and symbols' state (JSON)\n"
     "The settings reply options apply at every refresh; a request to /settings may override "
     "them\nfor its own reply: /settings?cache=1&time=09:30.\n"
-    "Stops on Ctrl-C (SIGINT) or SIGTERM. Exit status: 0 stopped, 1 the data folder is "
-    "malformed,\n2 bad arguments, 4 a port is taken, 5 a quote service lacks its key or the "
-    "quote cache\ncannot be opened.";
+    "Exit status: 0 stopped, 1 the data folder is malformed (--stop: no server of yours on\n"
+    "the port), 2 bad arguments, 4 a port is taken, 5 a quote service lacks its key or the\n"
+    "quote cache cannot be opened.";
 constexpr char kSettingsGroup[] = "Settings reply";
 constexpr char kGatewayGroup[] = "Real quotes";
 
@@ -108,13 +115,69 @@ void AddSettingsOption(CLI::App* command, serve::SettingsOptions* settings, cons
           ""));
 }
 
+// The server's own options as given on the command line: those after "serve", without the
+// ones that say how to start it (--autostart, --background).
+std::vector<std::string> ServeArguments() {
+  const std::vector<std::string>& all = ProgramArguments();
+  std::vector<std::string> out;
+  bool after_serve = false;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const std::string& arg = all[i];
+    if (!after_serve) {
+      after_serve = arg == "serve";
+    } else if (arg == "--autostart") {
+      ++i;  // and its value
+    } else if (arg != "--background" && arg.rfind("--autostart=", 0) != 0) {
+      out.push_back(arg);
+    }
+  }
+  return out;
+}
+
+int Autostart(const std::string& state) {
+  std::string message;
+  bool ok = SetAutostart(state == "on", ServeArguments(), &message);
+  fprintf(ok ? stdout : stderr, "tnv serve: %s\n", message.c_str());
+  return ok ? kExitOk : kExitFailure;
+}
+
+int Background() {
+  std::string message;
+  bool ok = StartInBackground(ServeArguments(), &message);
+  fprintf(ok ? stdout : stderr, "tnv serve: %s\n", message.c_str());
+  return ok ? kExitOk : kExitFailure;
+}
+
+int StopServer(int port) {
+  if (serve::AskToStop(port)) return kExitOk;
+  fprintf(stderr, "tnv serve: no server of yours takes stop requests on port %d\n", port);
+  return kExitFailure;
+}
+
+int SaveKey(const std::string& name) {
+  std::string line;
+  std::getline(std::cin, line);
+  std::string key = gateway::KeyLine(line);
+  if (key.empty()) throw UsageError("no key on the first line of standard input");
+  std::string path = gateway::KeyFilePath(name);
+  std::string error;
+  if (path.empty()) {
+    error = "the user's folder is unknown";
+  } else if (gateway::WriteKeyFile(path, key, &error)) {
+    printf("tnv serve: the %s key is stored in %s\n", name.c_str(), path.c_str());
+    return kExitOk;
+  }
+  fprintf(stderr, "tnv serve: %s\n", error.c_str());
+  return kExitFailure;
+}
+
 }  // namespace
 
 Command AddServeCommand(CLI::App* tnv) {
   auto options = std::make_shared<serve::ServeOptions>();
   options->data_dir = TNV_DEFAULT_DATA_DIR;
   CLI::App* command = tnv->add_subcommand("serve", "the companion quote server");
-  command->footer(kFooter);
+  command->footer(std::string("Stops on ") + serve::kHowToStop + ".\n" + kFooter);
   command
       ->add_option("--port", options->port, "port 0-65535 (0 picks a free one, printed at start)")
       ->capture_default_str()
@@ -127,6 +190,26 @@ Command AddServeCommand(CLI::App* tnv) {
   command->add_option("--seed", options->seed, "seed of the random walk")->capture_default_str();
   command->add_flag("--verbose", options->verbose,
                     "one line per request on stderr, and per request to a quote service");
+  auto stop = std::make_shared<bool>(false);
+  command->add_flag("--stop", *stop, "ask your server on --port to stop, and return (Windows)");
+  auto autostart = std::make_shared<std::string>();
+  command
+      ->add_option("--autostart", *autostart,
+                   "on: start tnv serve with the other options given here at logon, with no "
+                   "window (Windows: an entry in your Startup folder); off: no longer")
+      ->type_name("on|off")
+      ->check(CLI::IsMember({"on", "off"}));
+  auto background = std::make_shared<bool>(false);
+  command->add_flag("--background", *background,
+                    "start the server with no window, its output in the serve log, and return "
+                    "(Windows)");
+  auto save_key = std::make_shared<std::string>();
+  command
+      ->add_option("--save-key", *save_key,
+                   "store a service's key, read from the first line of standard input, where "
+                   "tnv serve finds it, readable by you alone, and return")
+      ->type_name("NAME")
+      ->check(CLI::IsMember({"twelvedata"}));
 
   serve::ServeOptions* o = options.get();
   AddGatewayOption(command, o, "source", "LIST",
@@ -157,7 +240,7 @@ Command AddServeCommand(CLI::App* tnv) {
                    "the most requests one client of --allow gets a minute (default 600); more get 429",
                    false);
   command->add_flag("--offline", o->gateway.offline,
-                    "answer from the cache alone ($XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3)")
+                    "answer from the cache alone (" + gateway::DefaultCachePath() + ")")
       ->group(kGatewayGroup);
 
   serve::SettingsOptions* settings = &options->settings;
@@ -178,7 +261,13 @@ Command AddServeCommand(CLI::App* tnv) {
                     "stored as URLLOOKUP (default " + std::string(serve::kDefaultLookupUrl) + ")");
   AddSettingsOption(command, settings, "news-url", "URL",
                     "stored as RSSNEWS (default " + std::string(serve::kDefaultNewsUrl) + ")");
-  return {command, [options]() { return serve::RunServer(*options); }};
+  return {command, [options, stop, save_key, autostart, background]() {
+            if (*stop) return StopServer(options->port);
+            if (!autostart->empty()) return Autostart(*autostart);
+            if (*background) return Background();
+            if (!save_key->empty()) return SaveKey(*save_key);
+            return static_cast<int>(serve::RunServer(*options));
+          }};
 }
 
 }  // namespace tnvcli

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "wire/settings_sqlite.h"
 #include "wire/buffer_sizes.h"
 #include "wire/scrambler.h"
 #include "wire/settings_record.h"
@@ -16,6 +15,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/library.h"
+#include "cli/setting_store.h"
 
 namespace tnvcli {
 
@@ -74,15 +74,9 @@ int Set(const std::string& name, const std::string& value) {
     }
     bytes = value;  // the store keeps a string value with its NUL
   }
-  if (!tnv::posix::SqliteSetValue(name.c_str(), type, bytes.data(),
-                                  static_cast<uint32_t>(bytes.size()))) {
-    char path[tnv::posix::kDatabasePathRoom];
-    if (!tnv::posix::SqliteDatabasePath(path, sizeof(path))) {
-      fprintf(stderr, "tnv setting: neither XDG_CONFIG_HOME nor HOME is set: the settings store "
-                      "has no place\n");
-    } else {
-      fprintf(stderr, "tnv setting: cannot write %s to %s\n", name.c_str(), path);
-    }
+  std::string reason;
+  if (!StoreSetting(name, type, bytes, &reason)) {
+    fprintf(stderr, "tnv setting: %s\n", reason.c_str());
     return kExitFailure;
   }
   return kExitOk;

@@ -22,6 +22,7 @@ Command AddFetchCommand(CLI::App* tnv);
 Command AddSettingCommand(CLI::App* tnv);
 Command AddCallCommand(CLI::App* tnv);
 Command AddServeCommand(CLI::App* tnv);
+Command AddStatusCommand(CLI::App* tnv);
 
 }  // namespace tnvcli
 

@@ -1,10 +1,13 @@
 #include "cli/library.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "api/tnv_main.h"
+#include "cli/command_line.h"
+#include "cli/library_entry.h"
 
 namespace tnvcli {
 
@@ -18,7 +21,13 @@ CallResult Call(int32_t number, const std::string& argument, const std::string& 
   arg.push_back('\0');
   arg.push_back('\0');
   CallResult r;
-  r.value = TNVMain(number, null_argument ? nullptr : arg.data(), buffer);
+  std::string error;
+  TnvMainFunction tnv_main = LibraryEntry(&error);
+  if (tnv_main == nullptr) {
+    fprintf(stderr, "tnv: %s\n", error.c_str());
+    exit(kExitFailure);
+  }
+  r.value = tnv_main(number, null_argument ? nullptr : arg.data(), buffer);
   r.text.assign(buffer, strnlen(buffer, sizeof(buffer)));
   return r;
 }

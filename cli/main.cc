@@ -11,11 +11,12 @@ int main(int argc, char** argv) {
       "found), 2 bad arguments, 3 service unreachable.",
       "tnv");
   tnvcli::SetUpProgram(&tnv);
+  tnvcli::SetProgramArguments(argc, argv);
   std::vector<tnvcli::Command> commands;
   for (tnvcli::Command (*add)(CLI::App*) :
        {tnvcli::AddQuoteCommand, tnvcli::AddHistoryCommand, tnvcli::AddPageCommand,
         tnvcli::AddFetchCommand, tnvcli::AddSettingCommand, tnvcli::AddCallCommand,
-        tnvcli::AddServeCommand}) {
+        tnvcli::AddServeCommand, tnvcli::AddStatusCommand}) {
     commands.push_back(add(&tnv));
   }
   try {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, each thing built once:
-#   1. the Windows DLLs, 32-bit and 64-bit, cross-built (presets win32, win64);
+#   1. the Windows DLLs, 32-bit and 64-bit, cross-built (presets win32, win64), and with the
+#      64-bit one tnv.exe over the MinGW builds of its libraries;
 #   2. one sanitizer tree (preset sanitize: clang, AddressSanitizer and UBSan) with the unit,
 #      end-to-end, stress and tool tests, the fuzz harnesses, and the Wine tests of the DLLs
 #      against this tree's native servers;
@@ -36,7 +37,9 @@ if [ "$mode" = all ]; then
   win32_dir="$build/win32" win64_dir="$build/win64"
   cmake --preset win32 -B "$win32_dir" > /dev/null
   cmake --build "$win32_dir" -j"$jobs"
-  cmake --preset win64 -B "$win64_dir" > /dev/null
+  # With the MinGW builds of its libraries, the 64-bit tree makes tnv.exe too.
+  cmake --preset win64 -B "$win64_dir" \
+        -DTNV_MINGW_DEPS="$(bash "$root/scripts/build-mingw-deps.sh")" > /dev/null
   cmake --build "$win64_dir" -j"$jobs"
 fi
 

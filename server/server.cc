@@ -2,8 +2,6 @@
 #include "server/gateway/sources/registry.h"
 
 #include <httplib.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <ctime>
@@ -16,6 +14,7 @@
 #include "server/data/data_loader.h"
 #include "server/data/field_parsers.h"
 #include "server/gateway/api_keys.h"
+#include "server/gateway/user_files.h"
 #include "server/gateway_reply.h"
 #include "server/data/history_request.h"
 #include "server/data/line_cache.h"
@@ -26,6 +25,7 @@
 #include "server/data/quote_reply.h"
 #include "server/data/simulator.h"
 #include "server/data/vendor_pages.h"
+#include "server/stop_request.h"
 
 namespace serve {
 
@@ -238,7 +238,7 @@ std::unique_ptr<gateway::Gateway> OpenGateway(const ServeOptions& options,
   g.verbose = g.verbose || options.verbose;
   if (g.cache_path.empty()) g.cache_path = gateway::DefaultCachePath();
   if (g.cache_path.empty()) {
-    *error = "no place for the quote cache: set XDG_CACHE_HOME or HOME";
+    *error = "no place for the quote cache (the user's folder is unknown)";
     return nullptr;
   }
   for (const std::string& name : services) {
@@ -247,8 +247,9 @@ std::unique_ptr<gateway::Gateway> OpenGateway(const ServeOptions& options,
     std::string key;
     if (!gateway::LoadKey(name, info->key_variable, &key, error)) return nullptr;
     if (key.empty()) {
-      *error = name + " needs a key: set " + info->key_variable + " or write it to " +
-               gateway::KeyFilePath(name) + " (mode 600)";
+      *error = name + " needs a key: set " + info->key_variable +
+               " or store it with tnv serve --save-key " + name + " (kept in " +
+               gateway::KeyFilePath(name) + ", for this user alone)";
       return nullptr;
     }
     g.keys[name] = key;
@@ -300,13 +301,6 @@ ServeStatus RunServer(const ServeOptions& options) {
   size_t count = data.securities.size();
   Market market(std::move(data), options, gateway.get(), file);
 
-  // SIGINT and SIGTERM stop the servers from a thread of their own.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
   HttpServer http;
   HttpServer local;
   ClientGate gate(options.allow, options.client_per_minute);
@@ -331,9 +325,14 @@ ServeStatus RunServer(const ServeOptions& options) {
     }
   }
 
-  std::thread([&http, &local, stop_signals]() {
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
+  // A stop request stops the servers from a thread of their own.
+  std::unique_ptr<StopRequest> stop = StopRequest::Take(port);
+  if (stop == nullptr) {
+    fprintf(stderr, "tnv serve: another server takes the stop requests of port %d\n", port);
+    return kServePortInUse;
+  }
+  std::thread([&http, &local, &stop]() {
+    stop->Wait();
     http.stop();
     local.stop();
   }).detach();
@@ -351,6 +350,9 @@ ServeStatus RunServer(const ServeOptions& options) {
   http.listen_after_bind();
   local.stop();
   if (local_thread.joinable()) local_thread.join();
+  printf("tnv serve: stopped\n");
+  fflush(stdout);
+  stop->Stopped();
   return kServeStopped;
 }
 

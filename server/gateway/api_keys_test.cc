@@ -1,4 +1,5 @@
 #include "server/gateway/api_keys.h"
+#include "server/gateway/user_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,105 +1,61 @@
+// The parts of the upstream HTTP client that are the same on every platform.
 #include "server/gateway/http_get.h"
 
-#include <curl/curl.h>
-#include <strings.h>
-
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <mutex>
 
 namespace gateway {
 
 namespace {
 
-constexpr char kAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Tarnavo3/3.0.0 tnv-serve";
-constexpr char kProtocols[] = "http,https";
 constexpr int64_t kMaxRetryAfterSeconds = 24 * 3600;
-
-struct Transfer {
-  HttpReply* reply;
-  size_t max_body;
-  const std::atomic<bool>* cancel;
-  bool too_large = false;
-  std::string retry_after;
-};
-
 constexpr size_t kMaxCookies = 64;
-constexpr size_t kMaxCookieBytes = 4096;
+constexpr size_t kMaxHeaderValueBytes = 4096;  // a cookie's name=value, a redirect's Location
 
-std::string Trimmed(std::string value) {
-  while (!value.empty() && isspace(static_cast<unsigned char>(value.front()))) value.erase(0, 1);
-  while (!value.empty() && isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
-  return value;
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  Transfer* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  if (t->reply->body.size() + n > t->max_body) {
-    t->too_large = true;
-    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+int MonthNumber(const char* name) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int i = 0; i < 12; ++i) {
+    if (strcmp(name, kMonths[i]) == 0) return i + 1;
   }
-  t->reply->body.append(data, n);
-  return n;
+  return 0;
 }
 
-// Headers of every response on the way (redirects too); a new status line starts afresh, so
-// only the final response's Retry-After counts.
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  Transfer* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  std::string line(data, n);
-  if (line.compare(0, 5, "HTTP/") == 0) {
-    t->retry_after.clear();
-  } else if (line.size() > 12 && strncasecmp(line.c_str(), "retry-after:", 12) == 0) {
-    t->retry_after = Trimmed(line.substr(12));
-  } else if (line.size() > 11 && strncasecmp(line.c_str(), "set-cookie:", 11) == 0) {
-    // The cookie's name and value, without its attributes.
-    std::string cookie = Trimmed(line.substr(11));
-    cookie = Trimmed(cookie.substr(0, cookie.find(';')));
-    if (cookie.find('=') != std::string::npos && cookie.size() <= kMaxCookieBytes &&
-        t->reply->cookies.size() < kMaxCookies) {
-      t->reply->cookies.push_back(cookie);
-    }
-  } else if (line.size() > 9 && strncasecmp(line.c_str(), "location:", 9) == 0) {
-    t->reply->location = Trimmed(line.substr(9)).substr(0, kMaxCookieBytes);
+// An HTTP-date in any of its three forms, as seconds since 1970 (GMT); false for another text.
+//   Sun, 06 Nov 1994 08:49:37 GMT      Sunday, 06-Nov-94 08:49:37 GMT      Sun Nov  6 08:49:37 1994
+bool ParseHttpDate(const std::string& text, int64_t* unix_seconds) {
+  char weekday[16] = "", month[4] = "", zone[4] = "";
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
+  const char* t = text.c_str();
+  bool parsed =
+      (sscanf(t, "%15[A-Za-z], %2d %3s %4d %2d:%2d:%2d %3s%n", weekday, &day, month, &year, &hour,
+              &minute, &second, zone, &used) == 8 &&
+       strcmp(zone, "GMT") == 0) ||
+      (sscanf(t, "%15[A-Za-z], %2d-%3s-%2d %2d:%2d:%2d %3s%n", weekday, &day, month, &year, &hour,
+              &minute, &second, zone, &used) == 8 &&
+       strcmp(zone, "GMT") == 0) ||
+      sscanf(t, "%15[A-Za-z] %3s %2d %2d:%2d:%2d %4d%n", weekday, month, &day, &hour, &minute,
+             &second, &year, &used) == 7;
+  if (!parsed || static_cast<size_t>(used) != text.size()) return false;
+  if (text.find('-') != std::string::npos && year < 100) year += year < 70 ? 2000 : 1900;
+  int m = MonthNumber(month);
+  if (m == 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 1970) {
+    return false;
   }
-  return n;
+  *unix_seconds = DaysFromCivil(year, m, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
 }
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  Transfer* t = static_cast<Transfer*>(user);
-  return t->cancel != nullptr && t->cancel->load() ? 1 : 0;
-}
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Each thread keeps one handle, and with it its open connections to the services, so that
-// the next request to a service reuses one instead of connecting (and shaking hands) anew.
-class ThreadHandle {
- public:
-  ~ThreadHandle() {
-    if (easy_ != nullptr) curl_easy_cleanup(easy_);
-  }
-  // The thread's handle with every option back at its default; null when none can be made.
-  CURL* Fresh() {
-    if (easy_ == nullptr) {
-      easy_ = curl_easy_init();
-    } else {
-      curl_easy_reset(easy_);
-    }
-    return easy_;
-  }
-
- private:
-  CURL* easy_ = nullptr;
-};
-
-thread_local ThreadHandle t_handle;
 
 }  // namespace
 
@@ -112,11 +68,30 @@ int64_t ParseRetryAfter(const std::string& value, int64_t now_unix) {
     int64_t seconds = std::stoll(value);
     return (seconds < kMaxRetryAfterSeconds ? seconds : kMaxRetryAfterSeconds) * 1000;
   }
-  time_t when = curl_getdate(value.c_str(), nullptr);
-  if (when == -1) return -1;
-  int64_t delay = static_cast<int64_t>(when) - now_unix;
+  int64_t when = 0;
+  if (!ParseHttpDate(value, &when)) return -1;
+  int64_t delay = when - now_unix;
   if (delay < 0) return 0;
   return (delay < kMaxRetryAfterSeconds ? delay : kMaxRetryAfterSeconds) * 1000;
+}
+
+std::string TrimmedHeaderValue(std::string value) {
+  while (!value.empty() && isspace(static_cast<unsigned char>(value.front()))) value.erase(0, 1);
+  while (!value.empty() && isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  return value;
+}
+
+void AddSetCookie(const std::string& value, std::vector<std::string>* cookies) {
+  std::string cookie = TrimmedHeaderValue(value);
+  cookie = TrimmedHeaderValue(cookie.substr(0, cookie.find(';')));
+  if (cookie.find('=') != std::string::npos && cookie.size() <= kMaxHeaderValueBytes &&
+      cookies->size() < kMaxCookies) {
+    cookies->push_back(cookie);
+  }
+}
+
+std::string LocationValue(const std::string& value) {
+  return TrimmedHeaderValue(value).substr(0, kMaxHeaderValueBytes);
 }
 
 HttpReply HttpGet(const std::string& url, const std::vector<std::string>& headers,
@@ -124,80 +99,6 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
   HttpRequest request;
   request.headers = headers;
   return HttpSend(url, request, limits, cancel);
-}
-
-HttpReply HttpSend(const std::string& url, const HttpRequest& request, const HttpLimits& limits,
-                   const std::atomic<bool>* cancel) {
-  const std::vector<std::string>& headers = request.headers;
-  GlobalInit();
-  HttpReply reply;
-  CURL* easy = t_handle.Fresh();
-  if (easy == nullptr) {
-    reply.error = "cannot start a transfer";
-    return reply;
-  }
-  Transfer transfer{&reply, limits.max_body_bytes, cancel, false, std::string()};
-  curl_slist* header_list = nullptr;
-  for (const std::string& h : headers) header_list = curl_slist_append(header_list, h.c_str());
-  char message[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgent);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  if (request.form != nullptr) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.form->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.form->c_str());
-  }
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.max_redirects);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout_ms));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout_ms));
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate, counted decoded
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-
-  CURLcode code = curl_easy_perform(easy);
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
-  char* type = nullptr;
-  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
-    std::string t(type);
-    size_t semicolon = t.find(';');
-    if (semicolon != std::string::npos) t.resize(semicolon);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    for (char& c : t) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    reply.content_type = t;
-  }
-  if (code == CURLE_OK) {
-    reply.complete = true;
-    reply.retry_after_ms = ParseRetryAfter(transfer.retry_after, static_cast<int64_t>(time(nullptr)));
-  } else if (transfer.too_large) {
-    reply.error = "reply larger than " + std::to_string(limits.max_body_bytes) + " bytes";
-  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-    reply.error = "transfer cancelled";
-  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-    reply.error = "more than " + std::to_string(limits.max_redirects) + " redirects";
-  } else {
-    reply.error = message[0] != '\0' ? message : curl_easy_strerror(code);
-  }
-  if (!reply.complete) reply.body.clear();
-  if (!reply.complete || request.follow_redirects || reply.status < 300 || reply.status >= 400) {
-    reply.location.clear();
-  }
-  // The handle keeps pointers to this call's buffers and list until its next reset.
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-  curl_slist_free_all(header_list);
-  return reply;
 }
 
 }  // namespace gateway

@@ -1,7 +1,9 @@
-// One HTTP GET to an upstream quote service, through libcurl: proxies from the environment
-// (http_proxy, https_proxy, no_proxy), certificates verified, redirects followed up to a
-// limit, a bound on the connection, the whole transfer and the body's size. A transfer can be
-// cancelled from another thread (the server stopping).
+// One HTTP request to an upstream quote service: certificates verified, redirects followed up
+// to a limit (never from https to http) or handed back, a bound on the connection, the whole
+// transfer and the body's size. A transfer can be cancelled from another thread (the server
+// stopping). http_get.cc holds what every platform shares; http_get_curl.cc (libcurl: proxies
+// from the environment, http_proxy, https_proxy, no_proxy) and http_get_winhttp.cc (WinHTTP:
+// the system's proxy and certificate store) send the request.
 #ifndef TNV_SERVER_GATEWAY_HTTP_GET_H_
 #define TNV_SERVER_GATEWAY_HTTP_GET_H_
 
@@ -43,6 +45,13 @@ HttpReply HttpGet(const std::string& url, const std::vector<std::string>& header
                   const HttpLimits& limits, const std::atomic<bool>* cancel);
 HttpReply HttpSend(const std::string& url, const HttpRequest& request, const HttpLimits& limits,
                    const std::atomic<bool>* cancel);
+
+// For the platforms' clients: a Set-Cookie header's value as "name=value" (its attributes
+// dropped) added to cookies, unless it has no "=", is longer than 4096 bytes or cookies already
+// holds 64; and a Location header's value, trimmed and cut to 4096 bytes.
+void AddSetCookie(const std::string& value, std::vector<std::string>* cookies);
+std::string LocationValue(const std::string& value);
+std::string TrimmedHeaderValue(std::string value);
 
 // A Retry-After value, delay-seconds ("120") or an HTTP-date, as milliseconds from now_unix
 // (seconds); a date in the past gives 0. -1 for a value that is neither.

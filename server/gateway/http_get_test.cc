@@ -16,7 +16,11 @@ TEST(HttpGetTest, RetryAfterForms) {
       {"120", 120000},
       {"0", 0},
       {"Thu, 11 Dec 2025 21:01:30 GMT", 90000},
+      {"Thursday, 11-Dec-25 21:02:00 GMT", 120000},
+      {"Thu Dec 11 21:00:05 2025", 5000},
       {"Thu, 11 Dec 2025 20:00:00 GMT", 0},  // already past
+      {"Thu, 11 Dec 2025 21:01:30 CET", -1},
+      {"Thu, 11 Foo 2025 21:01:30 GMT", -1},
       {"99999999999", 24 * 3600 * 1000},     // at most a day
       {"soon", -1},
       {"-5", -1},

@@ -1,12 +1,9 @@
 #include "server/gateway/quote_store.h"
 
-#include <errno.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
 
 #include "server/gateway/json_fields.h"
+#include "server/gateway/user_files.h"
 
 namespace gateway {
 
@@ -33,16 +30,6 @@ constexpr char kGetHistory[] =
     "SELECT source, fetched_ms, csv FROM histories WHERE symbol = ?1 AND first_day = ?2 AND "
     "last_day = ?3";
 constexpr char kForgetHistories[] = "DELETE FROM histories WHERE fetched_ms < ?1";
-
-// Creates every missing folder of path's parent, mode 0700.
-bool MakeParents(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
 
 // One prepared statement, finalized on the way out.
 class Statement {
@@ -113,14 +100,6 @@ void PutNumber(Json& j, const char* key, const std::optional<double>& v) {
 }
 
 }  // namespace
-
-std::string DefaultCachePath() {
-  const char* cache = getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && cache[0] != '\0') return std::string(cache) + "/Tarnavo3/gateway.sqlite3";
-  const char* home = getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.cache/Tarnavo3/gateway.sqlite3";
-  return "";
-}
 
 std::string HistoryStoreName(const std::string& symbol, Series series) {
   return series == Series::kDaily ? symbol : symbol + " " + SeriesName(series);

@@ -61,10 +61,6 @@ class QuoteStore {
   sqlite3* db_ = nullptr;
 };
 
-// $XDG_CACHE_HOME/Tarnavo3/gateway.sqlite3, or ~/.cache/Tarnavo3/gateway.sqlite3; empty when
-// neither variable is set.
-std::string DefaultCachePath();
-
 // The name under which a history of symbol is kept: the symbol for daily bars, and for another
 // series the symbol, a space and the series' name ("MSFT dividends"), so that every series has
 // rows of its own and the daily ones keep theirs.

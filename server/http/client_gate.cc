@@ -1,31 +1,12 @@
 #include "server/http/client_gate.h"
 
-#include <arpa/inet.h>
-
 #include <cstdlib>
-#include <cstring>
+
+#include "server/http/socket_io.h"
 
 namespace serve {
 
 namespace {
-
-// address as 16 bytes (IPv4 mapped into IPv6); false for no address.
-bool AddressBytes(const std::string& address, std::array<uint8_t, 16>* bytes) {
-  in_addr v4;
-  in6_addr v6;
-  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
-    bytes->fill(0);
-    (*bytes)[10] = 0xff;
-    (*bytes)[11] = 0xff;
-    memcpy(bytes->data() + 12, &v4, 4);
-    return true;
-  }
-  if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
-    memcpy(bytes->data(), &v6, 16);
-    return true;
-  }
-  return false;
-}
 
 bool InRange(const std::array<uint8_t, 16>& a, const AddressRange& r) {
   for (int bit = 0; bit < r.prefix; ++bit) {

@@ -1,16 +1,10 @@
 #include "server/http/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "server/http/socket_io.h"
 
 namespace serve {
 
@@ -22,36 +16,6 @@ constexpr char kText[] = "text/plain";
 constexpr size_t kReadBufferSize = 4096;
 // How often a connection that waits for its next request looks whether the server stops.
 constexpr std::chrono::milliseconds kStopCheckInterval(200);
-
-// Rounded up, so that a wait never ends before its time.
-int Milliseconds(Clock::duration d) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
-  return static_cast<int>(std::max<decltype(ms)>(0, std::min<decltype(ms)>(ms, 60000)));
-}
-
-// Waits until the socket has data (or an end or error to read) or the time is up.
-bool WaitReadable(socket_t sock, Clock::duration timeout) {
-  pollfd p{sock, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, Milliseconds(timeout));
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
-}
-
-void AddressOf(const sockaddr_storage& address, std::string* ip, int* port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text));
-    *port = ntohs(v4->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof(text));
-    *port = ntohs(v6->sin6_port);
-  }
-  *ip = text;
-}
 
 // One connection as the HTTP layer reads and writes it. Reads stop at the deadline of the
 // request under way, and each waits at most the server's read timeout; writes wait at most
@@ -97,12 +61,7 @@ class DeadlineStream final : public httplib::Stream {
 
   bool is_writable() const override {
     if (gathering_) return true;  // the socket is asked at Flush
-    pollfd p{sock_, POLLOUT, 0};
-    int ready;
-    do {
-      ready = poll(&p, 1, Milliseconds(write_timeout_));
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0 && (p.revents & (POLLERR | POLLHUP)) == 0;
+    return WaitWritable(sock_, write_timeout_);
   }
 
   ssize_t read(char* ptr, size_t size) override {
@@ -113,19 +72,15 @@ class DeadlineStream final : public httplib::Stream {
         return -1;
       }
       // Bytes that are there already are taken without a wait.
-      ssize_t n;
-      do {
-        n = recv(sock_, buffer_, sizeof(buffer_), MSG_DONTWAIT);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      bool would_wait = false;
+      ssize_t n = ReceiveNow(sock_, buffer_, sizeof(buffer_), &would_wait);
+      if (would_wait) {
         if (!WaitReadable(sock_, std::min(read_timeout_, left))) {
           // The wait ended at the deadline rather than at the read timeout.
           late_ = left <= read_timeout_;
           return -1;
         }
-        do {
-          n = recv(sock_, buffer_, sizeof(buffer_), 0);
-        } while (n < 0 && errno == EINTR);
+        n = ReceiveSome(sock_, buffer_, sizeof(buffer_));
       }
       if (n <= 0) return n;
       start_ = 0;
@@ -145,32 +100,19 @@ class DeadlineStream final : public httplib::Stream {
     }
     // A socket with room takes the bytes at once; a full one is waited for, at most the
     // write timeout.
-    ssize_t n;
-    do {
-      n = send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    bool would_wait = false;
+    ssize_t n = SendNow(sock_, ptr, size, &would_wait);
+    if (!would_wait) return n;
     if (!is_writable()) return -1;
-    do {
-      n = send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return SendSome(sock_, ptr, size);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      AddressOf(address, &ip, &port);
-    }
+    PeerAddress(sock_, &ip, &port);
   }
 
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      AddressOf(address, &ip, &port);
-    }
+    LocalAddress(sock_, &ip, &port);
   }
 
   socket_t socket() const override { return sock_; }
@@ -240,18 +182,12 @@ std::string RefusalReason(const httplib::Request& req, int status,
   }
 }
 
-// SO_REUSEADDR lets the socket bind over connections in TIME_WAIT, while cpp-httplib's default
-// SO_REUSEPORT would let a second server share the port silently.
-void ExclusiveSocket(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 }  // namespace
 
 HttpServer::HttpServer() {
   new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
-  set_socket_options(ExclusiveSocket);
+  // Instead of cpp-httplib's default, which would let a second server share the port silently.
+  set_socket_options(HoldPortExclusively);
   set_tcp_nodelay(true);
   set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     ClientGate::Verdict verdict = ClientGate::kServe;
@@ -299,8 +235,7 @@ int HttpServer::Bind(const std::string& host, int port) {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+  SetNoDelay(sock);
   using std::chrono::microseconds;
   using std::chrono::seconds;
   DeadlineStream stream(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
@@ -334,8 +269,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     if (!ok || closed || stream.late() || stream.closing()) break;
   }
   t_current_stream = nullptr;
-  shutdown(sock, SHUT_RDWR);
-  close(sock);
+  CloseConnection(sock);
   return ok;
 }
 

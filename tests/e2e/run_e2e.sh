@@ -30,14 +30,18 @@ port=$(head -n 1 "$work/server.out")
 [ -n "$port" ] || { echo "the test server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
 export TNV_FIXTURE_PORT=$port
 
-# With TNV_SERVE_BINARY (the tnv program), the companion quote server runs beside it on the
-# data folder TNV_SERVE_DATA, with the options TNV_SERVE_ARGS (where @FIXTURE@ stands for the
-# test server's address); the serve_* tests use it.
+# With TNV_SERVE_BINARY (the tnv program; tnv.exe runs under Wine), the companion quote server
+# runs beside it on the data folder TNV_SERVE_DATA, with the options TNV_SERVE_ARGS (where
+# @FIXTURE@ stands for the test server's address); the serve_* tests use it.
 if [ -n "${TNV_SERVE_BINARY:-}" ]; then
   serve_args=${TNV_SERVE_ARGS:-}
   serve_args=${serve_args//@FIXTURE@/http://127.0.0.1:$port}
+  serve_data=$TNV_SERVE_DATA
+  case "$TNV_SERVE_BINARY" in
+    *.exe) use_wine && serve_data=$(winepath -w "$TNV_SERVE_DATA" 2>/dev/null) ;;
+  esac
   # shellcheck disable=SC2086
-  start_serve "$TNV_SERVE_BINARY" 0 --data "$TNV_SERVE_DATA" $serve_args ||
+  start_serve "$TNV_SERVE_BINARY" 0 --data "$serve_data" $serve_args ||
     { echo "tnv serve did not start" >&2; cat "$work/serve.err" >&2; exit 1; }
   export TNV_SERVE_PORT=$serve_port TNV_SERVE_DATA
 fi

@@ -15,10 +15,22 @@ isolate() {
 }
 
 # use_wine: a fresh Wine prefix in the run's folder, its server stopped when the shell exits.
+# Once per run.
 use_wine() {
+  [ "${WINEPREFIX:-}" = "$work/wine" ] && return 0
   export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   on_exit 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null'
   wineboot -i > /dev/null 2>&1 || true
+}
+
+# run_tnv TNV ARGS...: runs the tnv program, tnv.exe under Wine (in the run's prefix).
+run_tnv() {
+  local tnv=$1
+  shift
+  case "$tnv" in
+    *.exe) use_wine && wine "$tnv" "$@" ;;
+    *) "$tnv" "$@" ;;
+  esac
 }
 
 # track PID: the process is stopped when the shell exits.
@@ -38,8 +50,9 @@ isolate_cleanup() {
   rm -rf "$work"
 }
 
-# start_serve TNV PORT [ARGS...]: starts "TNV serve --port PORT ARGS..." in the background, its
-# output in $work/serve.out and $work/serve.err, and waits for its "listening on" line. A fixed
+# start_serve TNV PORT [ARGS...]: starts "TNV serve --port PORT ARGS..." in the background (tnv.exe
+# under Wine), its output in $work/serve.out and $work/serve.err, and waits for its "listening on"
+# line. A fixed
 # port may be held for a moment by another test: tnv serve then exits with status 4 (a port is
 # taken) and is started again, for up to 20 s. Sets serve_pid and serve_port; returns 1, with
 # the server stopped, when it did not start.
@@ -47,8 +60,14 @@ start_serve() {
   local tnv=$1 port=$2
   shift 2
   local give_up=$((SECONDS + 20)) status _
+  case "$tnv" in *.exe) use_wine ;; esac
+  serve_tnv=$tnv
   while :; do
-    "$tnv" serve --port "$port" "$@" > "$work/serve.out" 2> "$work/serve.err" &
+    # Started directly, not through run_tnv, so that serve_pid is the server's own process.
+    case "$tnv" in
+      *.exe) wine "$tnv" serve --port "$port" "$@" > "$work/serve.out" 2> "$work/serve.err" & ;;
+      *) "$tnv" serve --port "$port" "$@" > "$work/serve.out" 2> "$work/serve.err" & ;;
+    esac
     serve_pid=$!
     for _ in $(seq 1 200); do
       grep -q 'listening on' "$work/serve.out" 2>/dev/null && break
@@ -68,10 +87,15 @@ start_serve() {
   return 1
 }
 
-# stop_serve: stops the server of start_serve, if one runs.
+# stop_serve: stops the server of start_serve, if one runs: tnv.exe by its own stop request,
+# the Linux server by SIGTERM.
 stop_serve() {
   if [ -n "${serve_pid:-}" ]; then
-    kill "$serve_pid" 2>/dev/null || true
+    case "${serve_tnv:-}" in
+      *.exe) [ -n "${serve_port:-}" ] && run_tnv "$serve_tnv" serve --stop --port "$serve_port" \
+               > /dev/null 2>&1 || kill "$serve_pid" 2>/dev/null || true ;;
+      *) kill "$serve_pid" 2>/dev/null || true ;;
+    esac
     wait "$serve_pid" 2>/dev/null || true
   fi
   serve_pid=""

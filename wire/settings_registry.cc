@@ -1,19 +1,14 @@
-// The settings key on Windows: HKEY_CURRENT_USER\SOFTWARE\KWR\Tarnavo3, opened (and created
-// when missing) for every access and closed again. String values are REG_SZ and are stored
-// with their terminator; scrambled values are REG_BINARY.
+#include "wire/settings_registry.h"
+
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/win32/win32_parts.h"
-
 namespace tnv {
 namespace win32 {
 
 namespace {
-
-constexpr const char* kKeyPath = "SOFTWARE\\KWR\\Tarnavo3";
 
 // The error of the last operation of this thread that could not use the key; ERROR_SUCCESS
 // after one that could, or whose value was merely missing.
@@ -30,7 +25,7 @@ class Key {
  public:
   Key() {
     DWORD disposition = 0;
-    t_problem = RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    t_problem = RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                 KEY_ALL_ACCESS, nullptr, &key_, &disposition);
     if (t_problem != ERROR_SUCCESS) key_ = nullptr;
   }
@@ -101,7 +96,7 @@ uint32_t RegistryProblem(char* out, uint32_t room) {
   if (room == 0) return 0;
   out[0] = '\0';
   if (t_problem == ERROR_SUCCESS) return 0;
-  int n = snprintf(out, room, "HKEY_CURRENT_USER\\%s: error %ld: ", kKeyPath,
+  int n = snprintf(out, room, "HKEY_CURRENT_USER\\%s: error %ld: ", kRegistryKeyPath,
                    static_cast<long>(t_problem));
   if (n < 0 || static_cast<uint32_t>(n) >= room) return static_cast<uint32_t>(strlen(out));
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

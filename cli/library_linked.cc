@@ -1,0 +1,7 @@
+#include "cli/library_entry.h"
+
+namespace tnvcli {
+
+TnvMainFunction LibraryEntry(std::string*) { return &TNVMain; }
+
+}  // namespace tnvcli
