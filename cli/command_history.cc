@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/library.h"
 #include "cli/table_output.h"
+#include "server/text/percent_encoded.h"
 
 namespace tnvcli {
 
@@ -82,21 +83,6 @@ struct HistoryArgs {
   std::string interval;  // "", "day", "week" or "month"
 };
 
-std::string QueryEscaped(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isalnum(c) || c == '.' || c == '-' || c == '_') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // The rows of a CSV text without quoted cells, as the history service writes it.
 std::vector<Row> CsvRows(const std::string& text) {
   std::vector<Row> rows;
@@ -130,7 +116,7 @@ int RunSeries(const HistoryArgs& args, char series, const std::string& from, con
   std::string target = prefix + "/table.csv?g=" + std::string(1, series) + "&ignore=.csv&a=" +
                        from.substr(4, 2) + "&b=" + from.substr(6, 2) + "&c=" + from.substr(0, 4) +
                        "&d=" + to.substr(4, 2) + "&e=" + to.substr(6, 2) + "&f=" + to.substr(0, 4) +
-                       "&s=" + QueryEscaped(args.symbol);
+                       "&s=" + textform::PercentEncoded(args.symbol);
   httplib::Client client(origin);
   client.set_connection_timeout(10);
   client.set_read_timeout(kSeriesTimeoutS);

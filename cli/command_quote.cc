@@ -11,6 +11,7 @@
 #include "cli/quote_fields.h"
 #include "cli/table_output.h"
 #include "wire/scrambler.h"
+#include "server/text/percent_encoded.h"
 
 namespace tnvcli {
 
@@ -75,29 +76,12 @@ std::string QuoteServer() {
   return text.substr(0, text.find_first_of("/?", scheme + 3));
 }
 
-// symbol as a query value.
-std::string QueryValue(const std::string& symbol) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : symbol) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (isalnum(u) || c == '.' || c == '-' || c == '_') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
-
 // Why the quote server has no value for symbol, from its /reason page (tnv serve) through the
 // library's page function; empty when it gives no reason (another kind of server, say).
 std::string ServerReason(const std::string& server, const std::string& symbol) {
   if (server.empty()) return "";
   const std::string search = std::string("1id=\"tnv-reason\"") + '\0' + '\0';
-  std::string reason = WithoutLineEnd(Call(1020, server + "/reason?s=" + QueryValue(symbol), search).text);
+  std::string reason = WithoutLineEnd(Call(1020, server + "/reason?s=" + textform::PercentEncoded(symbol), search).text);
   return reason == "N/A" || reason == "n/a" || reason == "has a value" ? "" : reason;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "server/gateway/source.h"
+#include "server/text/percent_encoded.h"
 
 namespace gateway {
 
@@ -58,21 +59,6 @@ std::string Unescaped(std::string text) {
     }
   }
   return text;
-}
-
-std::string FormEscaped(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 bool PlausibleCrumb(const std::string& crumb) {
@@ -192,7 +178,9 @@ bool YahooSession::Open(Upstream& upstream, std::string* error) {
   std::vector<std::pair<std::string, std::string>> fields;
   if (ConsentForm(page.body, &action, &fields)) {
     std::string form = "agree=agree";
-    for (const auto& f : fields) form += "&" + FormEscaped(f.first) + "=" + FormEscaped(f.second);
+    for (const auto& f : fields) {
+      form += "&" + textform::PercentEncoded(f.first) + "=" + textform::PercentEncoded(f.second);
+    }
     std::string target = ResolvedUrl(at, action.empty() ? at : action);
     HttpReply answered = Visit(upstream, target, &form, &at);
     if (!answered.complete) {

@@ -6,6 +6,7 @@
 #include "server/gateway/symbol_forms.h"
 #include "server/gateway/sources/yahoo_chart.h"
 #include "server/gateway/sources/yahoo_quote.h"
+#include "server/text/percent_encoded.h"
 
 namespace gateway {
 
@@ -26,21 +27,6 @@ constexpr char kSummaryModules[] = "defaultKeyStatistics,financialData,summaryDe
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::string Escaped(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // The summary's values where the quote has none.
@@ -125,8 +111,9 @@ bool YahooSource::ServiceQuotes(const std::vector<std::string>& symbols, Upstrea
       request.headers = session_.Headers();
       session_open_ = true;
     }
-    HttpReply reply = upstream.Send("/v7/finance/quote?symbols=" + list + "&crumb=" + Escaped(crumb),
-                                    request, kBatchBodyLimit);
+    HttpReply reply = upstream.Send(
+        "/v7/finance/quote?symbols=" + list + "&crumb=" + textform::PercentEncoded(crumb), request,
+        kBatchBodyLimit);
     if (reply.complete && IsRefusedSession(reply.status, reply.body)) {
       // The crumb is no longer good ("Invalid Crumb", 401): a new session, once.
       std::lock_guard<std::mutex> lock(session_mutex_);
@@ -191,7 +178,7 @@ void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
       HttpRequest request;
       request.headers = headers;
       HttpReply reply = upstream.Send("/v10/finance/quoteSummary/" + escaped + "?modules=" +
-                                          kSummaryModules + "&crumb=" + Escaped(crumb),
+                                          kSummaryModules + "&crumb=" + textform::PercentEncoded(crumb),
                                       request, kQuoteBodyLimit);
       std::string error;
       Outcome outcome = ClassifyReply(reply, &error);
