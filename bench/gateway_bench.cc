@@ -6,7 +6,7 @@
 //   tnv_gateway_bench [--clients 20] [--symbols 500] [--latency-ms 50] [--rounds 2]
 //                     [--rate N_PER_MINUTE (default: unpaced)] [--tnv PATH]
 // With --cold-full 1 it measures instead one spreadsheet's cold refresh of SYMBOLS symbols at
-// the default pacing, repeated every 5 s until every symbol has a value: the time to full, the
+// the default pacing, with the library's 4 batches in flight, repeated every 5 s until every symbol has a value: the time to full, the
 // requests to each of Yahoo's services and the server's peak memory, once on the chart path
 // (no session to be had) and once on the quote service's.
 #include <httplib.h>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kTags[] =
     "sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy";
 constexpr size_t kBatch = 30;
+constexpr int kLibraryInFlight = 4;  // batches a refresh has out at once, by default
 
 struct Options {
   int clients = 20;
@@ -102,33 +104,44 @@ class Server {
   int port_ = 0;
 };
 
-// One refresh as the library makes it; the seconds it took, and the lines without a price.
-double Refresh(int port, const std::vector<std::string>& symbols, size_t* missing) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_keep_alive(true);
-  client.set_read_timeout(120, 0);
+// One refresh as the library makes it: batches of 30 symbols, in_flight of them out at once
+// (each on a connection of its own); the seconds it took, and the lines without a price.
+double Refresh(int port, const std::vector<std::string>& symbols, size_t* missing,
+               int in_flight = 1) {
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> without{0};
+  auto slot = [&] {
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    client.set_read_timeout(120, 0);
+    for (size_t i = next.fetch_add(kBatch); i < symbols.size(); i = next.fetch_add(kBatch)) {
+      std::string list;
+      for (size_t k = i; k < std::min(symbols.size(), i + kBatch); ++k) {
+        list += (list.empty() ? "" : "+") + symbols[k];
+      }
+      auto res = client.Get(("/q?f=" + std::string(kTags) + "&s=" + list).c_str());
+      if (!res || res->status != 200) {
+        without += kBatch;
+        continue;
+      }
+      // Column 6 (c1, the change) holds N/A exactly when the symbol has no value.
+      size_t start_line = 0;
+      while (start_line < res->body.size()) {
+        size_t end = res->body.find("\r\n", start_line);
+        if (end == std::string::npos) end = res->body.size();
+        size_t column = start_line;
+        for (int k = 0; k < 6 && column != std::string::npos; ++k) column = res->body.find(',', column + 1);
+        if (column == std::string::npos || res->body.compare(column + 1, 4, "N/A,") == 0) ++without;
+        start_line = end + 2;
+      }
+    }
+  };
   auto start = Clock::now();
-  for (size_t i = 0; i < symbols.size(); i += kBatch) {
-    std::string list;
-    for (size_t k = i; k < std::min(symbols.size(), i + kBatch); ++k) {
-      list += (list.empty() ? "" : "+") + symbols[k];
-    }
-    auto res = client.Get(("/q?f=" + std::string(kTags) + "&s=" + list).c_str());
-    if (!res || res->status != 200) {
-      *missing += kBatch;
-      continue;
-    }
-    // Column 6 (c1, the change) holds N/A exactly when the symbol has no value.
-    size_t start_line = 0;
-    while (start_line < res->body.size()) {
-      size_t end = res->body.find("\r\n", start_line);
-      if (end == std::string::npos) end = res->body.size();
-      size_t column = start_line;
-      for (int k = 0; k < 6 && column != std::string::npos; ++k) column = res->body.find(',', column + 1);
-      if (column == std::string::npos || res->body.compare(column + 1, 4, "N/A,") == 0) ++*missing;
-      start_line = end + 2;
-    }
-  }
+  std::vector<std::thread> slots;
+  for (int i = 1; i < in_flight; ++i) slots.emplace_back(slot);
+  slot();
+  for (std::thread& t : slots) t.join();
+  *missing += without;
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -176,7 +189,7 @@ int ColdFull(const Options& o, const std::vector<std::string>& symbols, bool wit
   while (missing > 0 && elapsed < kGiveUpAfter) {
     if (refreshes > 0) std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshEvery));
     missing = 0;
-    Refresh(server.port(), symbols, &missing);
+    Refresh(server.port(), symbols, &missing, kLibraryInFlight);
     ++refreshes;
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   }

@@ -18,6 +18,12 @@ namespace {
 
 constexpr int64_t kForgetHistoriesMs = 30LL * 24 * 3600 * 1000;
 constexpr size_t kErrorKeep = 300;
+// How long a batch with room left waits for more symbols: briefly when nothing of its lane is
+// out (the requests of one refresh arrive together), longer while a request is out, whose
+// answer lets the spreadsheet send its next batch of symbols (Nagle's rule, for batches).
+// Real time, not the gateway's clock: it only trades a moment of latency for fewer requests.
+constexpr std::chrono::milliseconds kGatherIdle{10};
+constexpr std::chrono::milliseconds kGatherBusy{250};
 // Before any time: a symbol never fetched nor attempted.
 constexpr int64_t kNever = std::numeric_limits<int64_t>::min() / 4;
 
@@ -64,6 +70,8 @@ struct Gateway::Lane {
   std::string last_error;
   int64_t last_error_ms = 0;   // unix
   int64_t paced_until_ms = 0;  // the pacing holds the queue until then; 0 when it does not
+  int in_flight = 0;           // quote requests out
+  std::chrono::steady_clock::time_point gather_from;  // when the queue last became non-empty
   std::vector<std::thread> workers;
 };
 
@@ -246,6 +254,7 @@ void Gateway::Route(const std::string& symbol, Entry* entry, size_t first, int64
     Lane* lane = lanes_[i].get();
     entry->queued = true;
     entry->route = i;
+    if (lane->queue.empty()) lane->gather_from = std::chrono::steady_clock::now();
     lane->queue.push_back(symbol);
     lane->work.notify_one();
     return;
@@ -275,7 +284,15 @@ void Gateway::Work(Lane* lane) {
       RerouteQueue(lane, now);
       continue;
     }
-    size_t n = std::min(lane->queue.size(), lane->source->max_batch());
+    const size_t room = lane->source->max_batch();
+    if (lane->queue.size() < room) {
+      auto until = lane->gather_from + (lane->in_flight > 0 ? kGatherBusy : kGatherIdle);
+      if (std::chrono::steady_clock::now() < until) {
+        lane->work.wait_until(lock, until);
+        continue;
+      }
+    }
+    size_t n = std::min(lane->queue.size(), room);
     for (int limit : {lane->pacer.per_minute(), lane->pacer.per_day()}) {
       while (n > 1 && limit > 0 && lane->source->Cost(n) > limit) --n;
     }
@@ -297,11 +314,14 @@ void Gateway::Work(Lane* lane) {
       // On its way now: a request may wait for it again.
       quote_flights_.Postpone(symbol, std::chrono::steady_clock::time_point::min());
     }
+    ++lane->in_flight;
     lock.unlock();
     QuoteBatch result = lane->source->FetchQuotes(batch, *lane->upstream);
     std::vector<StoredQuote> to_store;
     lock.lock();
+    --lane->in_flight;
     Apply(lane, batch, result, &to_store);
+    lane->work.notify_all();  // the batches gathering meanwhile go now
     if (!to_store.empty()) {
       lock.unlock();
       // A failed write loses the copy for a restart only: the values are served from memory.
@@ -334,6 +354,12 @@ void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const Quo
     SymbolQuote missing{Outcome::kBadReply, Quote(), "missing from the reply"};
     const SymbolQuote& r = it != result.symbols.end() ? it->second : missing;
     e.retry_ms = 0;
+    if (r.outcome == Outcome::kDeferred) {
+      if (lane->queue.empty()) lane->gather_from = std::chrono::steady_clock::now();
+      e.queued = true;
+      lane->queue.push_back(symbol);
+      continue;
+    }
     if (r.outcome == Outcome::kOk) {
       e.quote = r.quote;
       e.revision = ++revisions_;

@@ -23,6 +23,7 @@ enum class Outcome {
   kBadReply,  // a reply that cannot be read for this symbol (malformed, wrong shape)
   kLimited,   // the service asks to slow down: HTTP 429, a limit note, an HTML page
   kFailed,    // no usable reply at all: transport failure, server error, refused key
+  kDeferred,  // not asked this time (the request could carry fewer symbols): queued again
 };
 
 // kLimited and kFailed concern the whole service; the gateway then backs off from it.

@@ -51,11 +51,8 @@ bool YahooSource::Accepts(const std::string& symbol) const {
   return EscapedSymbol(symbol, &escaped);
 }
 
-// One symbol until a session is open: a handshake that fails then costs one chart request,
-// not a batch of them beyond the pacing.
-size_t YahooSource::max_batch() const {
-  return session_open_.load() && !chart_path_.load() ? kQuoteBatch : 1;
-}
+// A batch while the quote service may serve; on the chart path one symbol a request.
+size_t YahooSource::max_batch() const { return chart_path_.load() ? 1 : kQuoteBatch; }
 
 QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) {
   QuoteBatch batch;
@@ -68,14 +65,16 @@ QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Ups
       if (batch.symbols.count(s) == 0) missing.push_back(s);
     }
     if (!missing.empty()) {
-      QuoteBatch charts = ChartQuotes(missing, upstream);
+      QuoteBatch charts = ChartQuotes(missing, missing.size(), upstream);
       if (ServiceLevel(charts.outcome)) return charts;
       for (auto& c : charts.symbols) batch.symbols[c.first] = std::move(c.second);
     }
     AddSummaries(&batch, upstream);
     return batch;
   }
-  return ChartQuotes(symbols, upstream);
+  // No session: the chart service asks one symbol per paced request; the rest of a batch
+  // taken before that was known goes back to the queue.
+  return ChartQuotes(symbols, 1, upstream);
 }
 
 bool YahooSource::ServiceQuotes(const std::vector<std::string>& symbols, Upstream& upstream,
@@ -109,7 +108,6 @@ bool YahooSource::ServiceQuotes(const std::vector<std::string>& symbols, Upstrea
       }
       crumb = session_.crumb();
       request.headers = session_.Headers();
-      session_open_ = true;
     }
     HttpReply reply = upstream.Send(
         "/v7/finance/quote?symbols=" + list + "&crumb=" + textform::PercentEncoded(crumb), request,
@@ -119,7 +117,6 @@ bool YahooSource::ServiceQuotes(const std::vector<std::string>& symbols, Upstrea
       std::lock_guard<std::mutex> lock(session_mutex_);
       if (session_.crumb() == crumb) {
         session_.Close();
-        session_open_ = false;
       }
       continue;
     }
@@ -207,18 +204,25 @@ void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
   }
 }
 
-QuoteBatch YahooSource::ChartQuotes(const std::vector<std::string>& symbols, Upstream& upstream) {
+QuoteBatch YahooSource::ChartQuotes(const std::vector<std::string>& symbols, size_t most,
+                                    Upstream& upstream) {
   {
     std::lock_guard<std::mutex> lock(session_mutex_);
     if (chart_path_.load() && SteadyMs() >= chart_until_ms_) chart_path_ = false;  // try again
   }
   QuoteBatch batch;
+  size_t asked = 0;
   for (const std::string& symbol : symbols) {
     std::string escaped;
     if (!EscapedSymbol(symbol, &escaped)) {
       batch.symbols[symbol] = SymbolQuote{Outcome::kUnknown, Quote(), "no Yahoo form"};
       continue;
     }
+    if (asked == most) {
+      batch.symbols[symbol] = SymbolQuote{Outcome::kDeferred, Quote(), ""};
+      continue;
+    }
+    ++asked;
     HttpReply reply = upstream.Get("/v8/finance/chart/" + escaped + "?range=1d&interval=1d",
                                    kQuoteBodyLimit);
     batch.outcome = ClassifyReply(reply, &batch.error);

@@ -27,7 +27,7 @@ class YahooSource final : public Source {
   YahooSource();
   const char* name() const override { return "yahoo"; }
   bool Accepts(const std::string& symbol) const override;
-  // Many symbols while a session serves the quote service; one on the chart path.
+  // Many symbols while the quote service may serve; one on the chart path.
   size_t max_batch() const override;
   QuoteBatch FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) override;
   HistoryReply FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
@@ -42,7 +42,8 @@ class YahooSource final : public Source {
     int64_t fetched_ms = 0;  // steady clock
   };
 
-  QuoteBatch ChartQuotes(const std::vector<std::string>& symbols, Upstream& upstream);
+  // The chart service's quotes of at most `most` symbols of symbols; the others deferred.
+  QuoteBatch ChartQuotes(const std::vector<std::string>& symbols, size_t most, Upstream& upstream);
   // The quote service's batch; false when the session is refused even after a new one.
   bool ServiceQuotes(const std::vector<std::string>& symbols, Upstream& upstream, QuoteBatch* batch);
   void AddSummaries(QuoteBatch* batch, Upstream& upstream);
@@ -51,7 +52,6 @@ class YahooSource final : public Source {
   YahooSession session_;
   int64_t chart_until_ms_ = 0;  // no session could be had: the chart path until then
   std::atomic<bool> chart_path_{false};
-  std::atomic<bool> session_open_{false};
 
   std::mutex summary_mutex_;   // guards the summaries and their pacing
   std::map<std::string, Summary> summaries_;

@@ -98,7 +98,9 @@ TEST_F(YahooSourceTest, WithoutACrumbTheChartServes) {
     ASSERT_EQ(b.outcome, Outcome::kOk) << b.error;
     EXPECT_EQ(b.symbols["MSFT"].quote.price, 447.62);
     EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "chart");
-    EXPECT_EQ(b.symbols["IBM"].outcome, Outcome::kOk);
+    // One chart request per paced request: the rest of the batch goes back to the queue.
+    EXPECT_EQ(b.symbols["IBM"].outcome, Outcome::kDeferred);
+    EXPECT_EQ(fake.Hits("yahoo"), 1);
     EXPECT_EQ(fake.Hits("yahoo_quote"), 0);
     EXPECT_EQ(source.max_batch(), 1u);  // one symbol a request from now on
   }
