@@ -183,10 +183,10 @@ Outcome ParseFinnhubMetrics(int status, const std::string& body, Quote* values, 
   Keep(&values->market_cap, Millions(NumberField(*m, "marketCapitalization", kStrict)));
   Keep(&values->pe, FirstNumber(*m, {"peTTM", "peBasicExclExtraTTM", "peExclExtraTTM"}));
   Keep(&values->eps, FirstNumber(*m, {"epsTTM", "epsBasicExclExtraItemsTTM", "epsExclExtraItemsTTM"}));
-  Keep(&values->dividend, FirstNumber(*m, {"dividendPerShareAnnual", "dividendPerShareTTM"}));
+  Keep(&values->dividend, NumberField(*m, "dividendPerShareAnnual", kStrict));
   Keep(&values->dividend_yield,
        FirstNumber(*m, {"currentDividendYieldTTM", "dividendYieldIndicatedAnnual"}));
-  Keep(&values->price_book, FirstNumber(*m, {"pb", "pbQuarterly", "pbAnnual"}));
+  Keep(&values->price_book, FirstNumber(*m, {"pbQuarterly", "pbAnnual"}));
   Keep(&values->price_sales, FirstNumber(*m, {"psTTM", "psAnnual"}));
   return Outcome::kOk;
 }

@@ -22,6 +22,13 @@ int64_t SteadyMs() {
              std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// ClassifyReply's outcome, except that a 429 goes to the parser, which gives the service's
+// own words for its limit.
+Outcome Screen(const HttpReply& reply, std::string* error) {
+  if (reply.complete && reply.status == 429) return Outcome::kOk;
+  return ClassifyReply(reply, error);
+}
+
 // The fundamentals' values where the quote has none.
 void AddValues(const Quote& f, const std::string& parts, Quote* q) {
   for (std::optional<double> Quote::*m :
@@ -54,7 +61,7 @@ QuoteBatch FinnhubSource::FetchQuotes(const std::vector<std::string>& symbols, U
       continue;
     }
     HttpReply reply = upstream.Get("/api/v1/quote?symbol=" + form, kBodyLimit);
-    batch.outcome = ClassifyReply(reply, &batch.error);
+    batch.outcome = Screen(reply, &batch.error);
     if (ServiceLevel(batch.outcome)) {
       batch.retry_after_ms = reply.retry_after_ms;
       batch.symbols.clear();
@@ -129,7 +136,7 @@ bool FinnhubSource::FetchFundamentals(const std::string& form, Upstream& upstrea
   for (const Part& part : parts) {
     HttpReply reply = upstream.Get(part.path, kBodyLimit);
     std::string error;
-    Outcome outcome = ClassifyReply(reply, &error);
+    Outcome outcome = Screen(reply, &error);
     if (outcome == Outcome::kOk) outcome = part.parse(reply.status, reply.body, &fundamentals->values, &error);
     if (ServiceLevel(outcome)) return false;
     // A symbol without metrics or a profile (a fund, say) keeps what the other reply gave.
