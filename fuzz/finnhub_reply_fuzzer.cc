@@ -1,7 +1,7 @@
 // A reply of Finnhub: its HTTP status (first line, a decimal number), then the body, read as a
 // quote, as metrics and as a profile. A quote read without fault has a price above 0 and a
-// time that is none or a time in seconds; a refused key, a limit or a cut reply never yields
-// values; every value is absent or finite and every date a calendar date.
+// time that is none or a time in seconds; a refused key, a symbol without access, a limit or a
+// cut reply never yields values; every value is absent or finite and every date a calendar date.
 #include <cstdlib>
 #include <string>
 
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!quote.quote.price.has_value());
     FUZZ_CHECK(!quote.error.empty());
   }
-  if (status == 401 || status == 403) FUZZ_CHECK(quote.outcome == gateway::Outcome::kFailed);
+  if (status == 401) FUZZ_CHECK(quote.outcome == gateway::Outcome::kFailed);
+  if (status == 403) FUZZ_CHECK(quote.outcome == gateway::Outcome::kBadReply);
   if (status == 429) FUZZ_CHECK(quote.outcome == gateway::Outcome::kLimited);
 
   for (bool metrics : {true, false}) {

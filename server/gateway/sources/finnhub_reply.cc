@@ -63,8 +63,9 @@ Outcome ErrorOf(int status, const Json* doc, const std::string& body, std::strin
     return Outcome::kFailed;
   }
   if (status == 403 || (ok_status && Contains(message, "access"))) {
+    // The free plan reaches the endpoint but not every market: this symbol's, not the service.
     *error = "no access with this key (" + http + said + ")";
-    return Outcome::kFailed;
+    return Outcome::kBadReply;
   }
   if (status == 429 || (ok_status && Contains(message, "limit"))) {
     *error = "request limit reached (" + http + said + ")";

@@ -23,8 +23,9 @@
 namespace gateway {
 
 // The quote in a reply of /quote with HTTP status: kOk with a price; kUnknown for the zeros of
-// a symbol the service does not know; kLimited for its limit, kFailed for a refused key, a key
-// without access or a reply cut short; kBadReply for anything else that cannot be read.
+// a symbol the service does not know; kLimited for its limit, kFailed for a refused key or a
+// reply cut short; kBadReply for a symbol the key has no access to and for anything else that
+// cannot be read.
 SymbolQuote ParseFinnhubQuote(int status, const std::string& body);
 
 // The fundamentals in a reply of /stock/metric or /stock/profile2, added to values (which

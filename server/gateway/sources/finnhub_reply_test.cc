@@ -61,7 +61,7 @@ TEST(FinnhubReplyTest, QuotesThatAreNotOne) {
       {"unknown symbol", 200, Recorded("finnhub_quote_unknown.json"), Outcome::kUnknown, "unknown symbol"},
       {"zeros without a time", 200, R"({"c":0,"h":0,"l":0,"o":0,"pc":0})", Outcome::kUnknown, "unknown"},
       {"refused key", 401, Recorded("finnhub_invalid_key.json"), Outcome::kFailed, "key refused (HTTP 401: Invalid API key.)"},
-      {"no access", 403, Recorded("finnhub_no_access.json"), Outcome::kFailed, "no access with this key"},
+      {"no access to the symbol", 403, Recorded("finnhub_no_access.json"), Outcome::kBadReply, "no access with this key"},
       {"limit", 429, Recorded("finnhub_limit.json"), Outcome::kLimited, "API limit reached"},
       {"limit as text", 429, "API limit reached. Please try again later.\n", Outcome::kLimited, "limit reached"},
       {"limit note in a 200", 200, Recorded("finnhub_limit.json"), Outcome::kLimited, "API limit"},
@@ -162,7 +162,7 @@ TEST(FinnhubReplyTest, FundamentalsThatAreNotThere) {
       {"metric not an object", true, 200, R"({"metric":[1,2]})", Outcome::kBadReply},
       {"metrics cut", true, 200, R"({"metric":{"52WeekHigh":46)", Outcome::kFailed},
       {"profile cut", false, 200, R"({"name":"Micro)", Outcome::kFailed},
-      {"metrics without access", true, 403, R"({"error":"You don't have access to this resource."})", Outcome::kFailed},
+      {"metrics without access", true, 403, R"({"error":"You don't have access to this resource."})", Outcome::kBadReply},
       {"profile with a refused key", false, 401, R"({"error":"Invalid API key."})", Outcome::kFailed},
       {"limit", true, 429, R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})", Outcome::kLimited},
   };

@@ -91,18 +91,22 @@ TEST_F(FinnhubSourceTest, FundamentalsWithinTheirBudget) {
   EXPECT_EQ(fake_.Hits("finnhub_metric", "DDD"), 0);
 
   FinnhubSource fresh;
-  fake_.Stage("finnhub_metric", "*", fake::Fault::kNoAccess);
+  fake_.Stage("finnhub_metric", "*", fake::Fault::kServerError);
   EXPECT_EQ(fresh.FetchQuotes({"EEE"}, *upstream_).symbols["EEE"].quote.filled_by, "quote");
   EXPECT_EQ(fresh.FetchQuotes({"FFF"}, *upstream_).symbols["FFF"].outcome, Outcome::kOk);
   EXPECT_EQ(fake_.Hits("finnhub_metric", "EEE"), 1);
   EXPECT_EQ(fake_.Hits("finnhub_metric", "FFF"), 0);  // held
-  // A fund without a profile keeps its metrics.
+  // A share without a profile, or whose metrics the key may not see, keeps what it has.
   FinnhubSource third;
   fake_.ClearFaults();
   fake_.Stage("finnhub_profile2", "SPY", fake::Fault::kUnknown);
+  fake_.Stage("finnhub_metric", "GGG", fake::Fault::kNoAccess);
   SymbolQuote fund = third.FetchQuotes({"SPY"}, *upstream_).symbols["SPY"];
   EXPECT_EQ(fund.quote.filled_by, "quote+metric");
   EXPECT_TRUE(fund.quote.pe.has_value());
+  SymbolQuote closed = third.FetchQuotes({"GGG"}, *upstream_).symbols["GGG"];
+  EXPECT_EQ(closed.quote.filled_by, "quote+profile");
+  EXPECT_FALSE(closed.quote.pe.has_value());
 }
 
 TEST_F(FinnhubSourceTest, FaultsOfTheService) {
@@ -112,7 +116,6 @@ TEST_F(FinnhubSourceTest, FaultsOfTheService) {
     const char* error;
   } cases[] = {
       {fake::Fault::kKeyRefused, Outcome::kFailed, "key refused (HTTP 401: Invalid API key.)"},
-      {fake::Fault::kNoAccess, Outcome::kFailed, "no access with this key (HTTP 403"},
       {fake::Fault::kLimitNote, Outcome::kLimited, "HTTP 429"},
       {fake::Fault::kMalformed, Outcome::kFailed, "malformed JSON"},
       {fake::Fault::kServerError, Outcome::kFailed, "HTTP 503"},
@@ -125,7 +128,13 @@ TEST_F(FinnhubSourceTest, FaultsOfTheService) {
     EXPECT_NE(b.error.find(c.error), std::string::npos) << b.error;
     EXPECT_TRUE(b.symbols.empty()) << c.error;
   }
+  // A symbol the key has no access to is that symbol's fault, not the service's.
   fake_.ClearFaults();
+  fake_.Stage("finnhub", "OTCX", fake::Fault::kNoAccess);
+  QuoteBatch closed = source_.FetchQuotes({"OTCX"}, *upstream_);
+  EXPECT_EQ(closed.outcome, Outcome::kOk);
+  EXPECT_EQ(closed.symbols["OTCX"].outcome, Outcome::kBadReply);
+  EXPECT_NE(closed.symbols["OTCX"].error.find("no access with this key (HTTP 403"), std::string::npos);
   fake_.Stage("finnhub", "ZZZZ", fake::Fault::kUnknown);
   QuoteBatch unknown = source_.FetchQuotes({"ZZZZ"}, *upstream_);
   EXPECT_EQ(unknown.outcome, Outcome::kOk);
