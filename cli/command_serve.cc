@@ -49,6 +49,15 @@ std::string ServiceList() {
   return list;
 }
 
+// The services that take a key, for --save-key.
+std::vector<std::string> KeyedServices() {
+  std::vector<std::string> names;
+  for (const std::string& name : gateway::SourceNames()) {
+    if (gateway::FindSourceInfo(name)->key_variable != nullptr) names.push_back(name);
+  }
+  return names;
+}
+
 // The services' default pacing, per minute ("yahoo 120, ...") or their daily limits.
 std::string PacingDefaults(bool daily) {
   std::string list;
@@ -209,7 +218,7 @@ Command AddServeCommand(CLI::App* tnv) {
                    "store a service's key, read from the first line of standard input, where "
                    "tnv serve finds it, readable by you alone, and return")
       ->type_name("NAME")
-      ->check(CLI::IsMember({"twelvedata"}));
+      ->check(CLI::IsMember(KeyedServices()));
 
   serve::ServeOptions* o = options.get();
   AddGatewayOption(command, o, "source", "LIST",

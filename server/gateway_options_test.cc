@@ -88,7 +88,7 @@ TEST(ParseSourceListTest, NamesAndThePlaceOfTheDataFolder) {
       {"", "an empty name"},
       {"yahoo,,ecb", "an empty name"},
       {"yahoo,yahoo", "yahoo named twice"},
-      {"google", "unknown source \"google\" (known: file, yahoo, twelvedata, ecb)"},
+      {"google", "unknown source \"google\" (known: file, yahoo, twelvedata, ecb, finnhub)"},
   };
   for (const Bad& b : bad) {
     std::vector<std::string> services;

@@ -97,7 +97,7 @@ std::unique_ptr<Gateway> Gateway::Start(const GatewayOptions& options, SourceFac
         *error = name + " needs a key (" + info->key_variable + ")";
         return nullptr;
       }
-      headers.push_back("Authorization: apikey " + key->second);
+      headers.push_back(info->key_header + key->second);
     }
     auto base = options.base_urls.find(name);
     auto rate = options.per_minute.find(name);

@@ -11,12 +11,23 @@ namespace {
 
 // Pacing defaults: the free Twelve Data plan allows 8 requests a minute and 800 a day (a
 // batch costs one per symbol); Yahoo's chart service is unofficial and answers 429 when
-// pressed, so it is asked at most twice a second; the ECB publishes once a day.
+// pressed, so it is asked at most twice a second; the ECB publishes once a day; Finnhub's
+// free plan allows 60 requests a minute, one symbol each.
 constexpr SourceInfo kSources[] = {
-    {"yahoo", "https://query1.finance.yahoo.com", 120, 0, 4, nullptr},
-    {"twelvedata", "https://api.twelvedata.com", 8, 800, 1, "TWELVEDATA_API_KEY"},
-    {"ecb", "https://www.ecb.europa.eu", 10, 0, 1, nullptr},
+    {"yahoo", "https://query1.finance.yahoo.com", 120, 0, 4, nullptr, nullptr},
+    {"twelvedata", "https://api.twelvedata.com", 8, 800, 1, "TWELVEDATA_API_KEY",
+     "Authorization: apikey "},
+    {"ecb", "https://www.ecb.europa.eu", 10, 0, 1, nullptr, nullptr},
+    {"finnhub", "https://finnhub.io", 60, 0, 1, "FINNHUB_API_KEY", "X-Finnhub-Token: "},
 };
+
+constexpr bool EveryKeyHasItsHeader() {
+  for (const SourceInfo& info : kSources) {
+    if ((info.key_variable == nullptr) != (info.key_header == nullptr)) return false;
+  }
+  return true;
+}
+static_assert(EveryKeyHasItsHeader(), "a keyed source names the header of its key");
 
 // Whether body begins, after blanks, with an HTML document.
 bool LooksLikeHtml(const std::string& body) {

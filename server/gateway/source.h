@@ -1,6 +1,6 @@
 // An upstream quote service as the gateway sees it: which symbols it can be asked for, how
 // many go into one quote request, and the quotes and history it answers. Each service has its
-// own file (yahoo_source.cc, twelvedata_source.cc, ecb_source.cc); the HTTP traffic goes
+// own file (yahoo_source.cc, twelvedata_source.cc, ecb_source.cc, finnhub_source.cc); the HTTP traffic goes
 // through the Upstream the gateway hands in, which knows the address, keys and limits.
 #ifndef TNV_SERVER_GATEWAY_SOURCE_H_
 #define TNV_SERVER_GATEWAY_SOURCE_H_
@@ -81,6 +81,8 @@ struct SourceInfo {
   int per_day;              // 0: no daily limit
   int parallel;             // requests in flight at once
   const char* key_variable; // environment variable of its key, or null
+  const char* key_header;   // the header that carries the key, up to the key itself
+                            // ("Authorization: apikey "); null without a key
 };
 
 // The known services, in the order docs/server.md lists them; null for an unknown name.

@@ -40,6 +40,13 @@ bool PlainTicker(const std::string& s) {
   return true;
 }
 
+bool IsLetter(char c) { return IsUpper(c) || (c >= 'a' && c <= 'z'); }
+
+char Capital(char c) { return IsUpper(c) ? c : static_cast<char>(c - 'a' + 'A'); }
+
+constexpr size_t kUsTickerLetters = 5;  // NYSE and Nasdaq symbols
+constexpr size_t kUsClassLetters = 2;   // BRK-B, RDS-A, BF-B
+
 }  // namespace
 
 bool EscapedSymbol(const std::string& symbol, std::string* escaped) {
@@ -69,6 +76,26 @@ bool CurrencyPair(const std::string& symbol, std::string* base, std::string* quo
   *base = symbol.substr(0, 3);
   *quote = symbol.substr(3, 3);
   return *base != *quote;
+}
+
+bool FinnhubForm(const std::string& symbol, std::string* form) {
+  size_t hyphen = symbol.find('-');
+  size_t letters = hyphen == std::string::npos ? symbol.size() : hyphen;
+  size_t share_class = hyphen == std::string::npos ? 0 : symbol.size() - hyphen - 1;
+  if (letters == 0 || letters > kUsTickerLetters) return false;
+  if (hyphen != std::string::npos && (share_class == 0 || share_class > kUsClassLetters)) return false;
+  std::string out;
+  for (size_t i = 0; i < symbol.size(); ++i) {
+    if (i == hyphen) {
+      out += '.';
+    } else if (IsLetter(symbol[i])) {
+      out += Capital(symbol[i]);
+    } else {
+      return false;
+    }
+  }
+  *form = out;
+  return true;
 }
 
 bool TwelveDataForm(const std::string& symbol, std::string* form) {

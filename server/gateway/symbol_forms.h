@@ -15,6 +15,11 @@ bool EscapedSymbol(const std::string& symbol, std::string* escaped);
 // SPX; a US symbol without suffix stays. False for a suffix or index it has no form for.
 bool TwelveDataForm(const std::string& symbol, std::string* form);
 
+// Finnhub's form of a US share, the only kind its free plan quotes: 1 to 5 letters, with a
+// share class after a hyphen (BRK-B -> BRK.B), in capitals. False for any other form: an
+// exchange suffix (VOD.L), an index (^GSPC), a pair (EURUSD=X), a future (ES=F).
+bool FinnhubForm(const std::string& symbol, std::string* form);
+
 // EURUSD=X -> EUR and USD (upper-case letters only); false for any other form.
 bool CurrencyPair(const std::string& symbol, std::string* base, std::string* quote);
 

@@ -138,6 +138,26 @@ std::string TwelveQuoteObject(const std::string& form) {
          Number(price * 1.2) + "\"}}";
 }
 
+// Finnhub's replies for a symbol: recorded for some, made up for the others, as JSON numbers.
+std::string FinnhubBody(const std::string& endpoint, const std::string& form) {
+  std::string recorded = RecordedReply("finnhub_" + endpoint + "_" + FileSafe(form) + ".json");
+  if (!recorded.empty()) return recorded;
+  double price = MadeUpPrice(form, 0);
+  if (endpoint == "quote") {
+    return "{\"c\":" + Number(price) + ",\"d\":" + Number(price * 0.005) + ",\"dp\":0.5,\"h\":" +
+           Number(price * 1.01) + ",\"l\":" + Number(price * 0.99) + ",\"o\":" +
+           Number(price * 0.998) + ",\"pc\":" + Number(price * 0.995) + ",\"t\":1765486800}";
+  }
+  if (endpoint == "metric") {
+    return "{\"metric\":{\"52WeekHigh\":" + Number(price * 1.2) + ",\"52WeekLow\":" +
+           Number(price * 0.7) + ",\"10DayAverageTradingVolume\":1.25,\"marketCapitalization\":" +
+           Number(price * 100) + ",\"peTTM\":25,\"epsTTM\":" + Number(price / 25) +
+           "},\"metricType\":\"all\",\"series\":{},\"symbol\":\"" + form + "\"}";
+  }
+  return "{\"country\":\"US\",\"currency\":\"USD\",\"exchange\":\"NEW YORK STOCK EXCHANGE, INC.\","
+         "\"name\":\"" + form + " Holdings\",\"shareOutstanding\":100,\"ticker\":\"" + form + "\"}";
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -212,6 +232,14 @@ void FakeUpstream::Register(httplib::Server& server) {
              [this](const httplib::Request& req, httplib::Response& res) { TwelveQuote(req, res); });
   server.Get("/twelvedata/time_series",
              [this](const httplib::Request& req, httplib::Response& res) { TwelveSeries(req, res); });
+  for (const char* path : {"quote", "stock/metric", "stock/profile2"}) {
+    std::string endpoint = path;
+    endpoint = endpoint.substr(endpoint.find('/') + 1);
+    server.Get(std::string("/finnhub/api/v1/") + path,
+               [this, endpoint](const httplib::Request& req, httplib::Response& res) {
+                 Finnhub(endpoint, req, res);
+               });
+  }
   server.Get("/yahoo/fc",
              [this](const httplib::Request& req, httplib::Response& res) { YahooCookie(req, res); });
   server.Get("/yahoo/consent",
@@ -254,6 +282,11 @@ std::string FakeUpstream::LastAuthorization() const {
   return last_authorization_;
 }
 
+std::string FakeUpstream::LastFinnhubToken() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_finnhub_token_;
+}
+
 FakeUpstream::Staged FakeUpstream::FaultFor(const std::string& service,
                                             const std::string& symbol) const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -292,6 +325,8 @@ bool FakeUpstream::Answer(const Staged& staged, const std::string& normal_body,
   switch (staged.fault) {
     case Fault::kNone:
     case Fault::kUnknown:
+    case Fault::kKeyRefused:
+    case Fault::kNoAccess:
       return false;
     case Fault::kTooMany:
       res.status = 429;
@@ -526,6 +561,48 @@ void FakeUpstream::Ecb(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.set_content(body, kXml);
+}
+
+void FakeUpstream::Finnhub(const std::string& endpoint, const httplib::Request& req,
+                           httplib::Response& res) {
+  const std::string form = req.get_param_value("symbol");
+  const std::string counted = endpoint == "quote" ? "finnhub" : "finnhub_" + endpoint;
+  const std::string token = req.get_header_value("X-Finnhub-Token");
+  Count("finnhub", "");
+  Count(counted, form);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_finnhub_token_ = token;
+  }
+  Staged staged = FaultFor(counted, form);
+  if (staged.fault == Fault::kNone) staged = FaultFor("finnhub", form);
+  Delay();
+  if (token.empty() || staged.fault == Fault::kKeyRefused) {
+    res.status = 401;
+    res.set_content(RecordedReply("finnhub_invalid_key.json"), kJson);
+    return;
+  }
+  if (staged.fault == Fault::kNoAccess) {
+    res.status = 403;
+    res.set_content(RecordedReply("finnhub_no_access.json"), kJson);
+    return;
+  }
+  if (staged.fault == Fault::kLimitNote) {
+    res.status = 429;
+    res.set_content(RecordedReply("finnhub_limit.json"), kJson);
+    return;
+  }
+  std::string body = FinnhubBody(endpoint, form);
+  if (IsUnknownSymbol(form) || staged.fault == Fault::kUnknown) {
+    if (endpoint == "quote") body = RecordedReply("finnhub_quote_unknown.json");
+    if (endpoint == "metric") body = "{\"metric\":{},\"metricType\":\"\",\"series\":{},\"symbol\":\"\"}";
+    if (endpoint == "profile2") body = "{}";
+  }
+  if (Answer(staged, body, res)) {
+    if (res.status == 302) res.set_header("Location", req.target);
+    return;
+  }
+  res.set_content(body, kJson);
 }
 
 bool FakeUpstream::YahooSessionOk(const httplib::Request& req, bool crumb) const {

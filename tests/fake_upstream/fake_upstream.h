@@ -9,6 +9,10 @@
 //     (counted as "yahoo_session", "yahoo_quote", "yahoo_summary"; faults staged there too;
 //     without OfferYahooSession the cookie page gives no cookie, as a site that refuses)
 //   /twelvedata/quote, /twelvedata/time_series   Twelve Data
+//   /finnhub/api/v1/quote, /finnhub/api/v1/stock/metric, /finnhub/api/v1/stock/profile2
+//     Finnhub (counted as "finnhub" and, per symbol, "finnhub", "finnhub_metric",
+//     "finnhub_profile2"; a fault staged for "finnhub" meets all three, one staged for
+//     "finnhub_metric" or "finnhub_profile2" that one alone)
 //   /ecb/stats/eurofxref/eurofxref-*.xml    the ECB's reference rates
 // Symbols beginning with NOSUCH are unknown to every service. Requests are counted per service
 // and per symbol. In its chaotic mode it meets Yahoo's requests with faults drawn at random from
@@ -42,6 +46,8 @@ enum class Fault {
   kServerError,    // HTTP 503, with Retry-After when a delay is staged
   kStall,          // no answer at all, the connection held open until the fake stops
   kCut,            // the reply's headers and half its body, then the connection closed
+  kKeyRefused,     // the service's answer to a key it does not know (Finnhub: HTTP 401)
+  kNoAccess,       // the service's answer to a key whose plan lacks the data (Finnhub: HTTP 403)
 };
 
 // The chances, in parts of their sum, of each answer in the chaotic mode.
@@ -103,6 +109,8 @@ class FakeUpstream {
   int Hits(const std::string& service, const std::string& symbol) const;
   // The Authorization header of the last Twelve Data request.
   std::string LastAuthorization() const;
+  // The X-Finnhub-Token header of the last Finnhub request.
+  std::string LastFinnhubToken() const;
 
  private:
   struct Staged {
@@ -122,6 +130,8 @@ class FakeUpstream {
   void TwelveQuote(const httplib::Request& req, httplib::Response& res);
   void TwelveSeries(const httplib::Request& req, httplib::Response& res);
   void Ecb(const httplib::Request& req, httplib::Response& res);
+  // endpoint: "quote", "metric" or "profile2".
+  void Finnhub(const std::string& endpoint, const httplib::Request& req, httplib::Response& res);
   void YahooCookie(const httplib::Request& req, httplib::Response& res);
   void YahooConsent(const httplib::Request& req, httplib::Response& res);
   void YahooCollect(const httplib::Request& req, httplib::Response& res);
@@ -138,6 +148,7 @@ class FakeUpstream {
   std::map<std::string, Staged> faults_;   // "service\nsymbol"
   std::map<std::string, int> hits_;        // "service" and "service\nsymbol"
   std::string last_authorization_;
+  std::string last_finnhub_token_;
   std::atomic<int> latency_ms_{0};
   bool chaos_ = false;
   ChaosMix mix_;

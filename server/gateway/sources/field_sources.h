@@ -14,6 +14,7 @@ struct FieldSource {
   const char* yahoo_chart;  // the chart service, while no crumb can be had
   const char* twelvedata;
   const char* ecb;
+  const char* finnhub;      // the quote, with the share's metrics and profile
 };
 
 extern const FieldSource kFieldSources[];
