@@ -204,6 +204,7 @@ TEST(YahooSessionTest, FormsAndAddresses) {
   EXPECT_EQ(fields[0].second, "t&1");
   EXPECT_EQ(fields[1].first, "sessionId");
   EXPECT_FALSE(ConsentForm("<html><form method=get></form>", &action, &fields));
+  EXPECT_FALSE(ConsentForm(std::string("<form method=post action='/a\0b'></form>", 39), &action, &fields));
   EXPECT_EQ(ResolvedUrl("https://a.b/c/d?x=1", "/y"), "https://a.b/y");
   EXPECT_EQ(ResolvedUrl("https://a.b/c/d", "e"), "https://a.b/c/e");
   EXPECT_EQ(ResolvedUrl("https://a.b", "e"), "https://a.b/e");
