@@ -58,6 +58,11 @@ expect 0 "TickerTrend" quote MSFT --fields all
 expect 2 'unknown field "Bogus"' quote MSFT --fields Bogus
 expect 2 "is not a symbol" quote "A,B"
 expect 2 "no symbol given" quote
+# What the server knows of each symbol, without a refresh.
+expect 0 "$(printf 'Symbol,Source,Age,Stale,Error\nMSFT,file,0,no,')" quote --status MSFT --csv
+expect 1 "NOPE,,,yes,not in the data folder" quote --status MSFT NOPE --csv
+expect 0 '"Source": "file"' quote --status IBM --json
+expect 2 "excludes" quote --status MSFT --fields Name
 
 expect 0 "2026-12-11" history MSFT 2026-12-01 2026-12-11 --row 2 --col 1
 expect 0 "Adj Close" history MSFT 2026-12-01 2026-12-11
@@ -127,6 +132,7 @@ expect 0 "" setting set 0x35f0 "$gateway_url/q?f=sl1&s="
 expect 0 "" setting set URLSETTINGS "$gateway_url/settings"
 expect 1 "no quote for MSFT: yahoo: " quote MSFT
 expect 1 "s)" quote MSFT  # "(retrying in N s)": the source backs off
+expect 1 "MSFT,,,yes,yahoo: " quote --status MSFT --csv
 # The same reason for a spreadsheet: the page function (1020) on /reason.
 expect 0 "yahoo: " page "$gateway_url/reason?s=MSFT" --find '1:id="tnv-reason"'
 
@@ -157,6 +163,7 @@ fi
 
 stop_serve
 expect 3 "Server unreachable" quote MSFT
+expect 3 "Server unreachable" quote --status MSFT
 expect 3 "Server unreachable" history MSFT 2026-12-01 2026-12-11
 expect 3 "Server unreachable" history MSFT 2026-12-01 2026-12-11 --dividends
 

@@ -1,5 +1,7 @@
 // tnv quote SYM... [--fields LIST] [--csv|--json]: function 1 refreshes the symbols, then
-// functions 2 to 42 read the chosen fields, one call per cell.
+// functions 2 to 42 read the chosen fields, one call per cell. With --status it prints instead
+// what the quote server knows of each symbol (tnv serve's /symbol-status page, read with the
+// page function 1020), without a refresh.
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -38,6 +40,10 @@ std::string Footer() {
          "\n\nA symbol without a quote is named on stderr with the reason the quote server gives\n"
          "(tnv serve's /reason page, read with function 1020), e.g. \"no quote for MSFT: yahoo:\n"
          "Could not resolve host: query1.finance.yahoo.com (retrying in 14 s)\".\n\n"
+         "--status prints, without a refresh, what tnv serve knows of each symbol (its\n"
+         "/symbol-status page): the source of its value (file or a service), the value's age in\n"
+         "seconds, whether it is stale, and the last error; exit status 0 when every symbol has a\n"
+         "value, 1 otherwise.\n\n"
          "Exit status: 0 all quoted, 1 a symbol has no quote, 2 bad arguments, "
          "3 service unreachable.";
 }
@@ -96,10 +102,59 @@ struct QuoteArgs {
   std::string fields = kDefaultFields;
   bool csv = false;
   bool json = false;
+  bool status = false;
 };
+
+TableFormat FormatOf(const QuoteArgs& args) {
+  return args.csv ? TableFormat::kCsv : args.json ? TableFormat::kJson : TableFormat::kAligned;
+}
+
+// The items of tnv serve's /symbol-status page for symbol, in the order of kStatusItems; each
+// is "n/a" when the page could not be read and "N/A" when it lacks the item.
+constexpr const char* kStatusItems[] = {"source", "age", "stale", "error"};
+
+std::vector<std::string> SymbolStatus(const std::string& server, const std::string& symbol) {
+  std::vector<std::string> items;
+  const std::string url = server + "/symbol-status?s=" + textform::PercentEncoded(symbol);
+  for (const char* id : kStatusItems) {
+    const std::string search = std::string("1id=\"tnv-") + id + "\"" + '\0' + '\0';
+    items.push_back(WithoutLineEnd(Call(1020, url, search).text));
+  }
+  return items;
+}
+
+int RunStatus(const QuoteArgs& args) {
+  std::string server = QuoteServer();
+  if (server.empty()) {
+    fprintf(stderr, "tnv quote: no quote server is set (0x35f0 holds no http:// URL)\n");
+    return kExitFailure;
+  }
+  Row header = {"Symbol", "Source", "Age", "Stale", "Error"};
+  std::vector<Row> rows;
+  std::vector<std::string> without;
+  for (const std::string& symbol : args.symbols) {
+    std::vector<std::string> items = SymbolStatus(server, symbol);
+    if (items[0] == "n/a") {
+      fprintf(stderr, "tnv quote: %s (%s)\n", kUnreachable, server.c_str());
+      return kExitUnreachable;
+    }
+    if (items[0] == "N/A") {
+      fprintf(stderr, "tnv quote: the quote server at %s gives no status of symbols\n", server.c_str());
+      return kExitFailure;
+    }
+    if (items[0].empty()) without.push_back(symbol);
+    items[2] = items[2] == "1" ? "yes" : items[2] == "0" ? "no" : items[2];
+    Row row = {symbol};
+    row.insert(row.end(), items.begin(), items.end());
+    rows.push_back(row);
+  }
+  PrintTable(header, rows, FormatOf(args));
+  return without.empty() ? kExitOk : kExitFailure;
+}
 
 int Run(const QuoteArgs& args) {
   if (args.symbols.empty()) throw UsageError("no symbol given");
+  if (args.status) return RunStatus(args);
   std::vector<QuoteField> fields;
   std::string error;
   if (!ParseFieldList(args.fields, &fields, &error)) throw UsageError(error);
@@ -124,10 +179,7 @@ int Run(const QuoteArgs& args) {
     fprintf(stderr, "tnv quote: %s\n", kUnreachable);
     return kExitUnreachable;
   }
-  PrintTable(header, rows,
-             args.csv    ? TableFormat::kCsv
-             : args.json ? TableFormat::kJson
-                         : TableFormat::kAligned);
+  PrintTable(header, rows, FormatOf(args));
   std::string server = unknown.empty() ? "" : QuoteServer();
   for (const std::string& symbol : unknown) {
     std::string reason = ServerReason(server, symbol);
@@ -148,10 +200,14 @@ Command AddQuoteCommand(CLI::App* tnv) {
   quote->footer(Footer());
   quote->add_option("SYMBOL", args->symbols, "the symbols, of 1 to 11 characters each")
       ->check(CLI::Validator(CheckSymbol, ""));
-  quote->add_option("--fields", args->fields, "comma-separated field names or numbers 2-42, or all")
-      ->capture_default_str()
-      ->type_name("LIST")
-      ->check(CLI::Validator(CheckFieldList, ""));
+  CLI::Option* fields =
+      quote->add_option("--fields", args->fields, "comma-separated field names or numbers 2-42, or all")
+          ->capture_default_str()
+          ->type_name("LIST")
+          ->check(CLI::Validator(CheckFieldList, ""));
+  quote->add_flag("--status", args->status,
+                  "print what the quote server knows of each symbol (source, age, stale, error)")
+      ->excludes(fields);
   CLI::Option* csv = quote->add_flag("--csv", args->csv, "print CSV instead of an aligned table");
   CLI::Option* json = quote->add_flag("--json", args->json, "print a JSON array of objects");
   csv->excludes(json);

@@ -47,6 +47,17 @@ TEST_F(GatewayReplyTest, LinesInTheQuoteServicesForm) {
             "\"NOSUCH\",N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A\r\n");
 }
 
+// With a session, a US share's trend from the spark service; the quote is answered when the
+// spark service fails, with "N/A" for the trend.
+TEST_F(GatewayReplyTest, TheTrendOfAShare) {
+  upstream_.OfferYahooSession(true);
+  EXPECT_EQ(GatewayQuoteReply(Request("sl1t7", {"MSFT"}), *gateway_, FilePlace::kNone, {}, &lines_),
+            "\"MSFT\",447.62,\"+-=+++\"\r\n");
+  upstream_.Stage("yahoo_spark", "*", fake::Fault::kServerError);
+  std::string ibm = GatewayQuoteReply(Request("sl1t7", {"IBM"}), *gateway_, FilePlace::kNone, {}, &lines_);
+  EXPECT_EQ(ibm, "\"IBM\"," + gateway::FitNumber(gateway_->Quotes({"IBM"})[0]->quote.price, 2, 9) + ",N/A\r\n");
+}
+
 TEST_F(GatewayReplyTest, TheDataFolderFirstOrLast) {
   QuoteRequest r = Request("sl1", {"MSFT", "NOSUCH", "IBM"});
   std::map<std::string, std::string> file = {{"MSFT", "\"MSFT\",1.00\r\n"}, {"NOSUCH", "\"NOSUCH\",2.00\r\n"}};

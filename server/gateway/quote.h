@@ -26,6 +26,7 @@ struct Quote {
   std::string exchange;
   std::string name;        // the full name
   std::string short_name;  // the service's shorter name, for a field too narrow for name
+  std::string trend;       // the last day-to-day moves of the close, "+-=++-" (ticker_trend.h)
   std::string filled_by;   // the services that gave the values, for /status ("quote+summary")
   int64_t market_time = 0;    // the values' time, unix seconds; 0 unknown
   int32_t trade_date = 0;     // YYYYMMDD on the exchange's calendar; 0 unknown

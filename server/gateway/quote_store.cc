@@ -112,6 +112,7 @@ std::string QuoteToJson(const Quote& q) {
   j["exchange"] = q.exchange;
   j["name"] = q.name;
   if (!q.short_name.empty()) j["short_name"] = q.short_name;
+  if (!q.trend.empty()) j["trend"] = q.trend;
   if (!q.filled_by.empty()) j["filled_by"] = q.filled_by;
   j["market_time"] = q.market_time;
   j["trade_date"] = q.trade_date;
@@ -132,6 +133,7 @@ bool QuoteFromJson(const std::string& text, Quote* q) {
   q->exchange = TextField(j, "exchange");
   q->name = TextField(j, "name");
   q->short_name = TextField(j, "short_name");
+  q->trend = TextField(j, "trend");
   q->filled_by = TextField(j, "filled_by");
   q->market_time = IntegerField(j, "market_time", false).value_or(0);
   q->trade_date = static_cast<int32_t>(IntegerField(j, "trade_date", false).value_or(0));

@@ -35,6 +35,7 @@ TEST_F(QuoteStoreTest, QuotesAndHistoriesOutliveTheProcessThatStoredThem) {
   q.trade_date = 20251211;
   q.trade_minutes = 930;
   q.decimals = 2;
+  q.trend = "+-=++-";
   const std::string odd = "X'); DROP TABLE quotes;--";
   {
     QuoteStore store;
@@ -61,6 +62,7 @@ TEST_F(QuoteStoreTest, QuotesAndHistoriesOutliveTheProcessThatStoredThem) {
   EXPECT_EQ(all["VOD.L"].quote.currency, "GBp");
   EXPECT_EQ(all["VOD.L"].quote.name, "Vodafone \"Group\"");
   EXPECT_EQ(all["VOD.L"].quote.trade_minutes, 930);
+  EXPECT_EQ(all["VOD.L"].quote.trend, "+-=++-");
   EXPECT_FALSE(all["VOD.L"].quote.volume.has_value());
   EXPECT_EQ(all[odd].source, "yahoo");
 

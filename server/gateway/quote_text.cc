@@ -218,6 +218,8 @@ std::string QuoteTagText(const Quote& q, const std::string& tag, size_t max_char
     text = PlainText(q.exchange, max_chars);
   } else if (tag == "n") {
     text = NameText(q, max_chars);
+  } else if (tag == "t7") {
+    text = q.trend.size() <= max_chars ? PlainText(q.trend, max_chars) : kNotAvailable;
   } else if (tag == "r1" && q.dividend_pay_date != 0) {
     text = Fit(ShortDate(q.dividend_pay_date), max_chars);
   } else if (tag == "q" && q.ex_dividend_date != 0) {

@@ -39,7 +39,7 @@ TEST(QuoteTextTest, TagsOfAQuote) {
       {"x", 9, "NasdaqGS", true},   {"n", 19, "Microsoft Corporati", true},
       {"d1", 11, "12/11/2025", true}, {"t1", 9, "4:00pm", true},
       {"a2", 11, "N/A", false},     {"b", 9, "N/A", false},      {"j1", 11, "N/A", false},
-      {"y", 9, "N/A", false},
+      {"y", 9, "N/A", false},       {"t7", 19, "N/A", false},
   };
   for (const Case& c : cases) {
     bool quoted = !c.quoted;
@@ -68,6 +68,7 @@ Quote Fundamentals() {
   q.ex_dividend_date = 20260219;
   q.ebitda = 160120000000.0;
   q.average50 = 440.0;
+  q.trend = "+-=++-";
   return q;
 }
 
@@ -87,7 +88,8 @@ TEST(QuoteTextTest, TagsOfTheFundamentals) {
       {"j4", 9, "160.12B", false}, {"m3", 9, "440.00", false},  {"m7", 9, "+7.62", false},
       {"m8", 9, "+1.73%", false},  {"m4", 9, "N/A", false},     {"m6", 9, "N/A", false},
       {"r5", 9, "N/A", false},     {"t8", 9, "N/A", false},     {"n", 19, "Microsoft Corp", true},
-      {"n", 21, "Microsoft Corporation", true},
+      {"n", 21, "Microsoft Corporation", true},  {"t7", 19, "+-=++-", true},
+      {"t7", 5, "N/A", false},
   };
   for (const Case& c : cases) {
     bool quoted = !c.quoted;

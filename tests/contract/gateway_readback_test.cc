@@ -59,6 +59,7 @@ gateway::Quote Sample() {
   q.trade_date = 20251211;
   q.trade_minutes = 16 * 60;
   q.decimals = 2;
+  q.trend = "+-=++-";
   return q;
 }
 

@@ -125,6 +125,25 @@ std::string YahooQuoteObject(const std::string& symbol) {
          Number(price / 25) + ",\"trailingPE\":25.0}";
 }
 
+// The closes of one symbol in the spark service's flat shape: recorded for some symbols, made
+// up for the others (the last eight trading days before 2025-12-12).
+std::string YahooSparkObject(const std::string& symbol) {
+  std::string recorded = RecordedReply("yahoo_spark_" + FileSafe(symbol) + ".json");
+  if (!recorded.empty()) return recorded;
+  const int64_t last = 1765463400;  // 2025-12-11 14:30 UTC
+  std::string stamps, closes;
+  for (int64_t i = 0, day = last; i < 8; day -= kDay) {
+    int64_t weekday = (day / kDay + 4) % 7;
+    if (weekday == 0 || weekday == 6) continue;
+    std::string sep = i++ == 0 ? "" : ",";
+    stamps = std::to_string(day) + sep + stamps;
+    closes = Number(MadeUpPrice(symbol, day / kDay)) + sep + closes;
+  }
+  return "{\"symbol\":\"" + symbol + "\",\"timestamp\":[" + stamps + "],\"close\":[" + closes +
+         "],\"previousClose\":null,\"chartPreviousClose\":" + Number(MadeUpPrice(symbol, 0)) +
+         ",\"start\":null,\"end\":null,\"dataGranularity\":300}";
+}
+
 std::string TwelveQuoteObject(const std::string& form) {
   std::string recorded = RecordedReply("twelvedata_quote_" + FileSafe(form) + ".json");
   if (!recorded.empty()) return recorded;
@@ -252,6 +271,8 @@ void FakeUpstream::Register(httplib::Server& server) {
              [this](const httplib::Request& req, httplib::Response& res) { YahooQuote(req, res); });
   server.Get(R"(/yahoo/v10/finance/quoteSummary/([^/]+))",
              [this](const httplib::Request& req, httplib::Response& res) { YahooSummary(req, res); });
+  server.Get("/yahoo/v8/finance/spark",
+             [this](const httplib::Request& req, httplib::Response& res) { YahooSpark(req, res); });
   server.Get(R"(/ecb/stats/eurofxref/(eurofxref-[a-z0-9-]+\.xml))",
              [this](const httplib::Request& req, httplib::Response& res) { Ecb(req, res); });
 }
@@ -711,6 +732,23 @@ void FakeUpstream::YahooSummary(const httplib::Request& req, httplib::Response& 
     body = "{\"quoteSummary\":{\"result\":null,\"error\":{\"code\":\"Not Found\","
            "\"description\":\"Quote not found for symbol: " + symbol + "\"}}}";
   }
+  if (Answer(staged, body, res)) return;
+  res.set_content(body, kJson);
+}
+
+// The spark service leaves out the symbols it does not know.
+void FakeUpstream::YahooSpark(const httplib::Request& req, httplib::Response& res) {
+  std::vector<std::string> symbols = SplitCommas(req.get_param_value("symbols"));
+  Count("yahoo_spark", "");
+  for (const std::string& symbol : symbols) Count("yahoo_spark", symbol);
+  Staged staged = FaultFor("yahoo_spark", "*");
+  Delay();
+  std::string body = "{";
+  for (const std::string& symbol : symbols) {
+    if (IsUnknownSymbol(symbol)) continue;
+    body += (body.size() > 1 ? ",\"" : "\"") + symbol + "\":" + YahooSparkObject(symbol);
+  }
+  body += "}";
   if (Answer(staged, body, res)) return;
   res.set_content(body, kJson);
 }

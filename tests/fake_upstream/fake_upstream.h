@@ -8,6 +8,8 @@
 //   /yahoo/v7/finance/quote, /yahoo/v10/finance/quoteSummary/SYMBOL   quote and summary
 //     (counted as "yahoo_session", "yahoo_quote", "yahoo_summary"; faults staged there too;
 //     without OfferYahooSession the cookie page gives no cookie, as a site that refuses)
+//   /yahoo/v8/finance/spark?symbols=A,B     the daily closes of many symbols, in the newer
+//                                           flat shape (counted and staged as "yahoo_spark")
 //   /twelvedata/quote, /twelvedata/time_series   Twelve Data
 //   /finnhub/api/v1/quote, /finnhub/api/v1/stock/metric, /finnhub/api/v1/stock/profile2
 //     Finnhub (counted as "finnhub" and, per symbol, "finnhub", "finnhub_metric",
@@ -138,6 +140,7 @@ class FakeUpstream {
   void YahooCrumb(const httplib::Request& req, httplib::Response& res);
   void YahooQuote(const httplib::Request& req, httplib::Response& res);
   void YahooSummary(const httplib::Request& req, httplib::Response& res);
+  void YahooSpark(const httplib::Request& req, httplib::Response& res);
   // Whether the request carries the session's cookie (and, with crumb, its current crumb).
   bool YahooSessionOk(const httplib::Request& req, bool crumb) const;
 

@@ -52,7 +52,7 @@ const FieldSource kFieldSources[] = {
     {37, "PEG ratio (summary)", kNone, kNone, kNone, kNone},
     {38, "price over this year's EPS estimate", kNone, kNone, kNone, kNone},
     {39, "price over next year's EPS estimate", kNone, kNone, kNone, kNone},
-    {40, kNone, kNone, kNone, kNone, kNone},
+    {40, "last six moves of the daily close (spark)", kNone, kNone, kNone, kNone},
     {41, "mean analyst target (summary)", kNone, kNone, kNone, kNone},
     {42, "exchange name", "exchange name", "exchange", "`ECB`", "exchange (profile)"},
 };

@@ -99,6 +99,10 @@ bool ConsentForm(const std::string& html, std::string* action,
     size_t end = lower.find("</form", tag_end);
     if (end == std::string::npos) end = html.size();
     *action = Unescaped(Attribute(tag, "action"));
+    // An address with a control character (a NUL, a line end) is none that can be sent.
+    bool sendable = true;
+    for (unsigned char c : *action) sendable = sendable && c >= ' ' && c != 0x7F;
+    if (!sendable) continue;
     fields->clear();
     for (size_t in = lower.find("<input", tag_end); in != std::string::npos && in < end;
          in = lower.find("<input", in + 1)) {

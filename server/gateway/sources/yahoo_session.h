@@ -20,7 +20,8 @@ extern const char kBrowserAgent[];
 // the tests' stand-in).
 std::string CookiePage(const std::string& base_url);
 
-// The hidden fields and the address of the first POST form of an HTML page; false without one.
+// The hidden fields and the address of the first POST form of an HTML page whose address holds
+// no control character; false without one.
 bool ConsentForm(const std::string& html, std::string* action,
                  std::vector<std::pair<std::string, std::string>>* fields);
 

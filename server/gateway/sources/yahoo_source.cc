@@ -1,11 +1,15 @@
 #include "server/gateway/sources/yahoo_source.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include "server/gateway/calendar.h"
 #include "server/gateway/symbol_forms.h"
 #include "server/gateway/sources/yahoo_chart.h"
 #include "server/gateway/sources/yahoo_quote.h"
+#include "server/gateway/sources/yahoo_spark.h"
+#include "server/gateway/ticker_trend.h"
 #include "server/text/percent_encoded.h"
 
 namespace gateway {
@@ -22,6 +26,12 @@ constexpr int64_t kSummaryTtlMs = 24 * 3600 * 1000;
 constexpr int kSummariesPerMinute = 30;         // a quarter of the service's default pacing
 constexpr int64_t kSummaryHoldMs = 60 * 1000;   // after a summary request failed
 constexpr size_t kMaxSummaries = 10000;
+constexpr int64_t kClosesTtlMs = 24 * 3600 * 1000;
+constexpr size_t kSparkBatch = 20;              // symbols the spark service takes at once
+constexpr int kSparksPerMinute = 10;
+constexpr int64_t kSparkHoldMs = 60 * 1000;     // after a spark request failed
+constexpr size_t kMaxCloses = 10000;
+constexpr char kSparkRange[] = "&range=10d&interval=1d";  // seven trading days or more
 constexpr char kSummaryModules[] = "defaultKeyStatistics,financialData,summaryDetail,calendarEvents";
 
 int64_t SteadyMs() {
@@ -44,7 +54,8 @@ void AddSummary(const Quote& s, Quote* q) {
 
 }  // namespace
 
-YahooSource::YahooSource() : summary_pacer_(kSummariesPerMinute, 0) {}
+YahooSource::YahooSource()
+    : summary_pacer_(kSummariesPerMinute, 0), spark_pacer_(kSparksPerMinute, 0) {}
 
 bool YahooSource::Accepts(const std::string& symbol) const {
   std::string escaped;
@@ -70,6 +81,7 @@ QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Ups
       for (auto& c : charts.symbols) batch.symbols[c.first] = std::move(c.second);
     }
     AddSummaries(&batch, upstream);
+    AddTrends(&batch, upstream);
     return batch;
   }
   // No session: the chart service asks one symbol per paced request; the rest of a batch
@@ -202,6 +214,73 @@ void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
     }
     AddSummary(summary.values, &s.quote);
   }
+}
+
+void YahooSource::AddTrends(QuoteBatch* batch, Upstream& upstream) {
+  std::vector<std::string> wanted;
+  {
+    std::lock_guard<std::mutex> lock(closes_mutex_);
+    int64_t now = SteadyMs();
+    for (const auto& entry : batch->symbols) {
+      if (entry.second.outcome != Outcome::kOk) continue;
+      auto it = closes_.find(entry.first);
+      if (it == closes_.end() || now - it->second.fetched_ms >= kClosesTtlMs) wanted.push_back(entry.first);
+    }
+  }
+  for (size_t from = 0; from < wanted.size(); from += kSparkBatch) {
+    std::vector<std::string> part(wanted.begin() + static_cast<std::ptrdiff_t>(from),
+                                  wanted.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(wanted.size(), from + kSparkBatch)));
+    if (!FetchCloses(part, upstream)) break;  // the older closes, where known, serve the rest
+  }
+  std::lock_guard<std::mutex> lock(closes_mutex_);
+  for (auto& entry : batch->symbols) {
+    SymbolQuote& s = entry.second;
+    auto it = closes_.find(entry.first);
+    if (s.outcome != Outcome::kOk || it == closes_.end()) continue;
+    s.quote.trend = TickerTrend(it->second.closes,
+                                it->second.decimals >= 0 ? it->second.decimals : s.quote.decimals);
+    if (!s.quote.trend.empty()) s.quote.filled_by += "+spark";
+  }
+}
+
+bool YahooSource::FetchCloses(const std::vector<std::string>& symbols, Upstream& upstream) {
+  {
+    std::lock_guard<std::mutex> lock(closes_mutex_);
+    int64_t now = SteadyMs();
+    if (now < sparks_held_until_ms_ || spark_pacer_.Take(now, 1) != 0) return false;
+  }
+  std::string list;
+  for (const std::string& symbol : symbols) {
+    std::string escaped;
+    EscapedSymbol(symbol, &escaped);
+    list += (list.empty() ? "" : ",") + escaped;
+  }
+  HttpReply reply = upstream.Get("/v8/finance/spark?symbols=" + list + kSparkRange, kQuoteBodyLimit);
+  std::string error;
+  SparkReply spark;
+  spark.outcome = ClassifyReply(reply, &error);
+  if (spark.outcome == Outcome::kOk) spark = ParseYahooSpark(reply.body, symbols);
+  std::lock_guard<std::mutex> lock(closes_mutex_);
+  int64_t now = SteadyMs();
+  if (spark.outcome != Outcome::kOk) {
+    // The quotes stand without their trends; the spark service waits a while.
+    sparks_held_until_ms_ = now + kSparkHoldMs;
+    return false;
+  }
+  for (const auto& s : spark.symbols) {
+    if (s.second.outcome != Outcome::kOk && s.second.outcome != Outcome::kUnknown) continue;
+    if (closes_.size() >= kMaxCloses && closes_.count(s.first) == 0) {
+      auto oldest = closes_.begin();
+      for (auto it = closes_.begin(); it != closes_.end(); ++it) {
+        if (it->second.fetched_ms < oldest->second.fetched_ms) oldest = it;
+      }
+      closes_.erase(oldest);
+    }
+    // An unknown symbol is kept without closes, so that it is not asked again within the day.
+    closes_[s.first] = Closes{s.second.closes, s.second.decimals, now};
+  }
+  return true;
 }
 
 QuoteBatch YahooSource::ChartQuotes(const std::vector<std::string>& symbols, size_t most,

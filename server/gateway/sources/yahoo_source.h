@@ -3,6 +3,9 @@
 //   quotes    /v7/finance/quote?symbols=A,B,C&crumb=CRUMB
 //   summary   /v10/finance/quoteSummary/A?modules=...&crumb=CRUMB   (a share's fundamentals
 //             that the quote service lacks: kept a day, fetched within a budget of their own)
+//   closes    /v8/finance/spark?symbols=A,B,C&range=10d&interval=1d   (the last daily closes,
+//             for the ticker's trend: up to 20 symbols a request, kept a day, fetched within a
+//             budget of their own)
 // and, while no session can be had, from the chart service, one symbol a request:
 //   quotes    /v8/finance/chart/SYMBOL?range=1d&interval=1d
 //   history   /v8/finance/chart/SYMBOL?period1=UNIX&period2=UNIX&interval=1d&events=history
@@ -47,6 +50,11 @@ class YahooSource final : public Source {
   // The quote service's batch; false when the session is refused even after a new one.
   bool ServiceQuotes(const std::vector<std::string>& symbols, Upstream& upstream, QuoteBatch* batch);
   void AddSummaries(QuoteBatch* batch, Upstream& upstream);
+  // The trend of each quote of batch from its daily closes; a quote stands without one.
+  void AddTrends(QuoteBatch* batch, Upstream& upstream);
+  // Asks the spark service for the closes of symbols and keeps them; false when the service
+  // gave none.
+  bool FetchCloses(const std::vector<std::string>& symbols, Upstream& upstream);
 
   std::mutex session_mutex_;   // one handshake at a time; guards the session
   YahooSession session_;
@@ -57,6 +65,16 @@ class YahooSource final : public Source {
   std::map<std::string, Summary> summaries_;
   Pacer summary_pacer_;
   int64_t summaries_held_until_ms_ = 0;
+
+  struct Closes {
+    std::vector<double> closes;  // oldest first; none for a symbol the service has no data of
+    int decimals = -1;
+    int64_t fetched_ms = 0;  // steady clock
+  };
+  std::mutex closes_mutex_;    // guards the closes and their pacing
+  std::map<std::string, Closes> closes_;
+  Pacer spark_pacer_;
+  int64_t sparks_held_until_ms_ = 0;
 };
 
 }  // namespace gateway

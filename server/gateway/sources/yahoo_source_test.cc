@@ -1,5 +1,6 @@
 // Yahoo's quote path against the stand-in services: the session handshake (cookie, consent
-// form, crumb), its renewal, the summary's fields, and the chart path when no crumb is had.
+// form, crumb), its renewal, the summary's fields, the trends from the spark service, and the
+// chart path when no crumb is had.
 #include "server/gateway/sources/yahoo_source.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST_F(YahooSourceTest, OneRequestAnswersABatchWithTheFundamentals) {
   EXPECT_EQ(q.target_price, 512.4);
   EXPECT_EQ(q.price_sales, 11.811);
   EXPECT_EQ(q.ex_dividend_date, 20260219);
-  EXPECT_EQ(q.filled_by, "quote+summary");
+  EXPECT_EQ(q.filled_by, "quote+summary+spark");
   EXPECT_EQ(fake_.Hits("yahoo_summary", "MSFT"), 1);
   // The session and the day's summaries are kept.
   ASSERT_EQ(Fetch({"MSFT"}).outcome, Outcome::kOk);
@@ -59,7 +60,7 @@ TEST_F(YahooSourceTest, TheConsentFormIsAnsweredWithItsHiddenFields) {
   fake_.RequireConsent(true);
   QuoteBatch b = Fetch({"MSFT"});
   ASSERT_EQ(b.outcome, Outcome::kOk) << b.error;
-  EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "quote+summary");
+  EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "quote+summary+spark");
   EXPECT_EQ(fake_.Hits("yahoo"), 0);
 }
 
@@ -150,7 +151,46 @@ TEST_F(YahooSourceTest, AFailedSummaryLeavesTheQuote) {
   ASSERT_EQ(b.outcome, Outcome::kOk) << b.error;
   EXPECT_EQ(b.symbols["MSFT"].quote.bid, 447.55);
   EXPECT_FALSE(b.symbols["MSFT"].quote.peg.has_value());
-  EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "quote");
+  EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "quote+spark");
+}
+
+// The closes of up to 20 symbols a request, shares and pairs alike, kept for the day: the
+// recorded MSFT closes hold a holiday (null) and a close that differs from the one before only
+// in binary noise.
+TEST_F(YahooSourceTest, TrendsComeFromOneSparkRequestForTwentySymbols) {
+  std::vector<std::string> symbols = {"MSFT", "EURUSD=X", "NOSUCH1"};
+  for (int i = 0; i < 19; ++i) symbols.push_back("S" + std::to_string(i));
+  QuoteBatch b = Fetch(symbols);
+  ASSERT_EQ(b.outcome, Outcome::kOk) << b.error;
+  EXPECT_EQ(b.symbols["MSFT"].quote.trend, "+-=+++");
+  EXPECT_EQ(b.symbols["EURUSD=X"].quote.trend.size(), 6u);
+  EXPECT_EQ(b.symbols["S18"].quote.trend.size(), 6u);
+  EXPECT_EQ(b.symbols["NOSUCH1"].outcome, Outcome::kUnknown);
+  EXPECT_EQ(fake_.Hits("yahoo_spark"), 2);  // 21 symbols with a quote
+  EXPECT_EQ(fake_.Hits("yahoo_spark", "NOSUCH1"), 0);
+  ASSERT_EQ(Fetch({"MSFT", "IBM"}).outcome, Outcome::kOk);
+  EXPECT_EQ(fake_.Hits("yahoo_spark"), 3);  // IBM's; MSFT's closes are kept
+  EXPECT_EQ(fake_.Hits("yahoo_spark", "MSFT"), 1);
+}
+
+// A spark service that fails leaves the quotes standing without a trend, and is let be a while.
+TEST_F(YahooSourceTest, AFailedSparkLeavesTheQuotes) {
+  for (fake::Fault fault : {fake::Fault::kServerError, fake::Fault::kMalformed, fake::Fault::kTooMany,
+                            fake::Fault::kHtml}) {
+    fake::FakeUpstream fake;
+    ASSERT_TRUE(fake.Start());
+    fake.OfferYahooSession(true);
+    fake.Stage("yahoo_spark", "*", fault);
+    Upstream upstream("yahoo", fake.Url("yahoo"), {}, HttpLimits(), nullptr, false);
+    YahooSource source;
+    QuoteBatch b = source.FetchQuotes({"MSFT"}, upstream);
+    ASSERT_EQ(b.outcome, Outcome::kOk) << b.error;
+    EXPECT_EQ(b.symbols["MSFT"].quote.price, 447.62);
+    EXPECT_EQ(b.symbols["MSFT"].quote.trend, "");
+    EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "quote+summary");
+    ASSERT_EQ(source.FetchQuotes({"IBM"}, upstream).outcome, Outcome::kOk);
+    EXPECT_EQ(fake.Hits("yahoo_spark"), 1);
+  }
 }
 
 TEST(YahooSessionTest, FormsAndAddresses) {
@@ -166,6 +206,7 @@ TEST(YahooSessionTest, FormsAndAddresses) {
   EXPECT_EQ(fields[0].second, "t&1");
   EXPECT_EQ(fields[1].first, "sessionId");
   EXPECT_FALSE(ConsentForm("<html><form method=get></form>", &action, &fields));
+  EXPECT_FALSE(ConsentForm(std::string("<form method=post action='/a\0b'></form>", 39), &action, &fields));
   EXPECT_EQ(ResolvedUrl("https://a.b/c/d?x=1", "/y"), "https://a.b/y");
   EXPECT_EQ(ResolvedUrl("https://a.b/c/d", "e"), "https://a.b/c/e");
   EXPECT_EQ(ResolvedUrl("https://a.b", "e"), "https://a.b/e");
