@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "server/gateway/quote_text.h"
@@ -51,6 +53,10 @@ TEST_F(GatewayReplyTest, LinesInTheQuoteServicesForm) {
 // spark service fails, with "N/A" for the trend.
 TEST_F(GatewayReplyTest, TheTrendOfAShare) {
   upstream_.OfferYahooSession(true);
+  // The first answer has the price; the trend follows as soon as the spark service answered.
+  EXPECT_EQ(GatewayQuoteReply(Request("sl1", {"MSFT"}), *gateway_, FilePlace::kNone, {}, &lines_),
+            "\"MSFT\",447.62\r\n");
+  while (gateway_->Quotes({"MSFT"})[0]->quote.trend.empty()) std::this_thread::yield();
   EXPECT_EQ(GatewayQuoteReply(Request("sl1t7", {"MSFT"}), *gateway_, FilePlace::kNone, {}, &lines_),
             "\"MSFT\",447.62,\"+-=+++\"\r\n");
   upstream_.Stage("yahoo_spark", "*", fake::Fault::kServerError);

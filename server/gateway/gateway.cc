@@ -320,8 +320,15 @@ void Gateway::Work(Lane* lane) {
     std::vector<StoredQuote> to_store;
     lock.lock();
     --lane->in_flight;
-    Apply(lane, batch, result, &to_store);
+    std::map<std::string, uint64_t> applied;
+    Apply(lane, batch, result, &applied);
     lane->work.notify_all();  // the batches gathering meanwhile go now
+    if (!applied.empty()) {
+      lock.unlock();
+      QuoteBatch enriched = lane->source->Enrich(result, *lane->upstream);
+      lock.lock();
+      Refine(lane, enriched, applied, &to_store);
+    }
     if (!to_store.empty()) {
       lock.unlock();
       // A failed write loses the copy for a restart only: the values are served from memory.
@@ -332,7 +339,7 @@ void Gateway::Work(Lane* lane) {
 }
 
 void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const QuoteBatch& result,
-                    std::vector<StoredQuote>* to_store) {
+                    std::map<std::string, uint64_t>* applied) {
   const int64_t now = Now();
   const std::string name = lane->source->name();
   if (ServiceLevel(result.outcome)) {
@@ -368,12 +375,30 @@ void Gateway::Apply(Lane* lane, const std::vector<std::string>& batch, const Quo
       e.fetched_ms = now;
       e.error.clear();
       e.queued = false;
-      to_store->push_back(StoredQuote{symbol, name, wall, r.quote});
+      (*applied)[symbol] = e.revision;
       quote_flights_.Settle(symbol, ResultOf(e));
       continue;
     }
     e.error = Judge(lane, symbol, r.outcome, -1, r.error, "", now);
     Route(symbol, &e, e.route + 1, now);
+  }
+}
+
+void Gateway::Refine(Lane* lane, const QuoteBatch& enriched,
+                     const std::map<std::string, uint64_t>& applied,
+                     std::vector<StoredQuote>* to_store) {
+  const std::string name = lane->source->name();
+  for (const auto& it : applied) {
+    auto found = entries_.find(it.first);
+    // A quote forgotten or fetched again meanwhile: nothing to add to.
+    if (found == entries_.end() || found->second.revision != it.second) continue;
+    Entry& e = found->second;
+    auto more = enriched.symbols.find(it.first);
+    if (more != enriched.symbols.end() && more->second.outcome == Outcome::kOk) {
+      e.quote = more->second.quote;
+      e.revision = ++revisions_;
+    }
+    to_store->push_back(StoredQuote{it.first, name, e.fetched_wall_ms, *e.quote});
   }
 }
 

@@ -184,8 +184,13 @@ class Gateway {
   // Sends symbol's quote to the first lane from index first that takes it, or settles it.
   void Route(const std::string& symbol, Entry* entry, size_t first, int64_t now);
   void RerouteQueue(Lane* lane, int64_t now);
+  // Serves the quotes of a batch's answer; applied receives the revision each quote got.
   void Apply(Lane* lane, const std::vector<std::string>& batch, const QuoteBatch& result,
-             std::vector<StoredQuote>* to_store);
+             std::map<std::string, uint64_t>* applied);
+  // Serves the enriched quotes of those applied, unless fetched again meanwhile, and collects
+  // the quotes applied to be stored.
+  void Refine(Lane* lane, const QuoteBatch& enriched, const std::map<std::string, uint64_t>& applied,
+              std::vector<StoredQuote>* to_store);
   QuoteResult ResultOf(const Entry& entry) const;
   // source: the name of the source that answered.
   HistoryAnswer FetchHistory(const std::string& symbol, Series series, int32_t first_day,

@@ -60,6 +60,14 @@ class Source {
   // Pacing units that a quote request for n symbols uses up.
   virtual int Cost(size_t n) const { return n > 0 ? 1 : 0; }
   virtual QuoteBatch FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) = 0;
+  // The quotes of answered (what FetchQuotes gave, already served) that values from the
+  // service's slower requests (fundamentals, trends) change, so that those requests never
+  // hold a quote back; none by default.
+  virtual QuoteBatch Enrich(const QuoteBatch& answered, Upstream& upstream) {
+    (void)answered;
+    (void)upstream;
+    return QuoteBatch();
+  }
   // first_day and last_day are YYYYMMDD, inclusive.
   virtual HistoryReply FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                                     Upstream& upstream) = 0;

@@ -176,6 +176,7 @@ TEST(GatewayReadBackTest, AShareFromYahooFillsTheFieldsOfItsColumn) {
     gateway::Upstream upstream("yahoo", fake.Url("yahoo"), {}, gateway::HttpLimits(), nullptr, false);
     gateway::YahooSource source;
     gateway::QuoteBatch batch = source.FetchQuotes({"MSFT"}, upstream);
+    for (auto& s : source.Enrich(batch, upstream).symbols) batch.symbols[s.first] = s.second;
     ASSERT_EQ(batch.symbols["MSFT"].outcome, gateway::Outcome::kOk) << batch.error;
     std::string line = serve::GatewayQuoteLine(&batch.symbols["MSFT"].quote, "MSFT", request.tags);
     tnv::CSymbolTable table(tnv::Env::Default());

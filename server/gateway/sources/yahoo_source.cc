@@ -39,6 +39,11 @@ int64_t SteadyMs() {
              std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Summaries and trends go with the quote service's quotes, not with the chart path's.
+bool FromQuoteService(const SymbolQuote& s) {
+  return s.outcome == Outcome::kOk && s.quote.filled_by.compare(0, 5, "quote") == 0;
+}
+
 // The summary's values where the quote has none.
 void AddSummary(const Quote& s, Quote* q) {
   for (std::optional<double> Quote::*m :
@@ -49,7 +54,7 @@ void AddSummary(const Quote& s, Quote* q) {
   }
   if (q->ex_dividend_date == 0) q->ex_dividend_date = s.ex_dividend_date;
   if (q->dividend_pay_date == 0) q->dividend_pay_date = s.dividend_pay_date;
-  q->filled_by += "+summary";
+  if (q->filled_by.find("+summary") == std::string::npos) q->filled_by += "+summary";
 }
 
 }  // namespace
@@ -80,8 +85,9 @@ QuoteBatch YahooSource::FetchQuotes(const std::vector<std::string>& symbols, Ups
       if (ServiceLevel(charts.outcome)) return charts;
       for (auto& c : charts.symbols) batch.symbols[c.first] = std::move(c.second);
     }
-    AddSummaries(&batch, upstream);
-    AddTrends(&batch, upstream);
+    // What is known already goes with the quotes; Enrich asks for the rest.
+    AddSummaries(&batch, upstream, nullptr);
+    AddTrends(&batch, upstream, nullptr);
     return batch;
   }
   // No session: the chart service asks one symbol per paced request; the rest of a batch
@@ -152,7 +158,18 @@ bool YahooSource::ServiceQuotes(const std::vector<std::string>& symbols, Upstrea
   return false;
 }
 
-void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
+QuoteBatch YahooSource::Enrich(const QuoteBatch& answered, Upstream& upstream) {
+  QuoteBatch batch = answered;
+  std::set<std::string> changed;
+  AddSummaries(&batch, upstream, &changed);
+  AddTrends(&batch, upstream, &changed);
+  QuoteBatch out;
+  for (const std::string& symbol : changed) out.symbols[symbol] = std::move(batch.symbols[symbol]);
+  return out;
+}
+
+void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream,
+                               std::set<std::string>* fetched) {
   std::string crumb;
   std::vector<std::string> headers;
   {
@@ -164,19 +181,20 @@ void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
   for (auto& entry : batch->symbols) {
     SymbolQuote& s = entry.second;
     // Shares have the fundamentals (and a market value); pairs, indices and futures none.
-    if (s.outcome != Outcome::kOk || !s.quote.market_cap || s.quote.filled_by != "quote") continue;
+    if (!FromQuoteService(s) || !s.quote.market_cap) continue;
     Summary summary;
     bool wanted = false;
     {
       std::lock_guard<std::mutex> lock(summary_mutex_);
       int64_t now = SteadyMs();
       auto it = summaries_.find(entry.first);
-      if (it != summaries_.end() && now - it->second.fetched_ms < kSummaryTtlMs) {
-        summary = it->second;
+      if (fetched == nullptr) {
+        if (it == summaries_.end()) continue;
+        summary = it->second;  // an old one beats none
+      } else if (it != summaries_.end() && now - it->second.fetched_ms < kSummaryTtlMs) {
+        continue;  // went with the quote
       } else if (now >= summaries_held_until_ms_ && summary_pacer_.Take(now, 1) == 0) {
         wanted = true;
-      } else if (it != summaries_.end()) {
-        summary = it->second;  // an old one beats none
       } else {
         continue;
       }
@@ -211,18 +229,20 @@ void YahooSource::AddSummaries(QuoteBatch* batch, Upstream& upstream) {
         summaries_.erase(oldest);
       }
       summaries_[entry.first] = summary;
+      fetched->insert(entry.first);
     }
     AddSummary(summary.values, &s.quote);
   }
 }
 
-void YahooSource::AddTrends(QuoteBatch* batch, Upstream& upstream) {
+void YahooSource::AddTrends(QuoteBatch* batch, Upstream& upstream,
+                            std::set<std::string>* fetched) {
   std::vector<std::string> wanted;
-  {
+  if (fetched != nullptr) {
     std::lock_guard<std::mutex> lock(closes_mutex_);
     int64_t now = SteadyMs();
     for (const auto& entry : batch->symbols) {
-      if (entry.second.outcome != Outcome::kOk) continue;
+      if (!FromQuoteService(entry.second)) continue;
       auto it = closes_.find(entry.first);
       if (it == closes_.end() || now - it->second.fetched_ms >= kClosesTtlMs) wanted.push_back(entry.first);
     }
@@ -237,10 +257,18 @@ void YahooSource::AddTrends(QuoteBatch* batch, Upstream& upstream) {
   for (auto& entry : batch->symbols) {
     SymbolQuote& s = entry.second;
     auto it = closes_.find(entry.first);
-    if (s.outcome != Outcome::kOk || it == closes_.end()) continue;
-    s.quote.trend = TickerTrend(it->second.closes,
-                                it->second.decimals >= 0 ? it->second.decimals : s.quote.decimals);
-    if (!s.quote.trend.empty()) s.quote.filled_by += "+spark";
+    if (!FromQuoteService(s) || it == closes_.end()) continue;
+    // Enrich adds only the trends it fetched; the known ones went with the quotes.
+    if (fetched != nullptr && std::find(wanted.begin(), wanted.end(), entry.first) == wanted.end()) {
+      continue;
+    }
+    std::string trend = TickerTrend(it->second.closes, it->second.decimals >= 0
+                                                           ? it->second.decimals
+                                                           : s.quote.decimals);
+    if (trend == s.quote.trend) continue;
+    s.quote.trend = trend;
+    if (s.quote.filled_by.find("+spark") == std::string::npos) s.quote.filled_by += "+spark";
+    if (fetched != nullptr) fetched->insert(entry.first);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "server/gateway/pacer.h"
 #include "server/gateway/source.h"
@@ -33,6 +34,7 @@ class YahooSource final : public Source {
   // Many symbols while the quote service may serve; one on the chart path.
   size_t max_batch() const override;
   QuoteBatch FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) override;
+  QuoteBatch Enrich(const QuoteBatch& answered, Upstream& upstream) override;
   HistoryReply FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                             Upstream& upstream) override;
   bool Offers(Series) const override { return true; }
@@ -49,9 +51,12 @@ class YahooSource final : public Source {
   QuoteBatch ChartQuotes(const std::vector<std::string>& symbols, size_t most, Upstream& upstream);
   // The quote service's batch; false when the session is refused even after a new one.
   bool ServiceQuotes(const std::vector<std::string>& symbols, Upstream& upstream, QuoteBatch* batch);
-  void AddSummaries(QuoteBatch* batch, Upstream& upstream);
+  // The summaries, and below the trends, of batch's quotes: without fetched, those known
+  // (however old), asking nothing; with it, those missing or out of date, asked for within
+  // their budget, each symbol whose quote they changed added to fetched.
+  void AddSummaries(QuoteBatch* batch, Upstream& upstream, std::set<std::string>* fetched);
   // The trend of each quote of batch from its daily closes; a quote stands without one.
-  void AddTrends(QuoteBatch* batch, Upstream& upstream);
+  void AddTrends(QuoteBatch* batch, Upstream& upstream, std::set<std::string>* fetched);
   // Asks the spark service for the closes of symbols and keeps them; false when the service
   // gave none.
   bool FetchCloses(const std::vector<std::string>& symbols, Upstream& upstream);

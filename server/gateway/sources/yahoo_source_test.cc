@@ -20,8 +20,12 @@ class YahooSourceTest : public ::testing::Test {
                                            HttpLimits(), nullptr, false);
   }
 
+  // As the gateway asks: the quotes, then what enriches them.
   QuoteBatch Fetch(const std::vector<std::string>& symbols) {
-    return source_.FetchQuotes(symbols, *upstream_);
+    QuoteBatch b = source_.FetchQuotes(symbols, *upstream_);
+    QuoteBatch more = source_.Enrich(b, *upstream_);
+    for (auto& s : more.symbols) b.symbols[s.first] = std::move(s.second);
+    return b;
   }
 
   fake::FakeUpstream fake_;
@@ -186,10 +190,13 @@ TEST_F(YahooSourceTest, AFailedSparkLeavesTheQuotes) {
     QuoteBatch b = source.FetchQuotes({"MSFT"}, upstream);
     ASSERT_EQ(b.outcome, Outcome::kOk) << b.error;
     EXPECT_EQ(b.symbols["MSFT"].quote.price, 447.62);
-    EXPECT_EQ(b.symbols["MSFT"].quote.trend, "");
-    EXPECT_EQ(b.symbols["MSFT"].quote.filled_by, "quote+summary");
-    ASSERT_EQ(source.FetchQuotes({"IBM"}, upstream).outcome, Outcome::kOk);
-    EXPECT_EQ(fake.Hits("yahoo_spark"), 1);
+    QuoteBatch more = source.Enrich(b, upstream);
+    EXPECT_EQ(more.symbols["MSFT"].quote.trend, "");
+    EXPECT_EQ(more.symbols["MSFT"].quote.filled_by, "quote+summary");
+    QuoteBatch ibm = source.FetchQuotes({"IBM"}, upstream);
+    ASSERT_EQ(ibm.outcome, Outcome::kOk);
+    source.Enrich(ibm, upstream);
+    EXPECT_EQ(fake.Hits("yahoo_spark"), 1);  // held after the failure
   }
 }
 
