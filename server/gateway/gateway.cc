@@ -19,11 +19,11 @@ namespace {
 constexpr int64_t kForgetHistoriesMs = 30LL * 24 * 3600 * 1000;
 constexpr size_t kErrorKeep = 300;
 // How long a batch with room left waits for more symbols: briefly when nothing of its lane is
-// out (the requests of one refresh arrive together), longer while a request is out, whose
-// answer lets the spreadsheet send its next batch of symbols (Nagle's rule, for batches).
+// out (the requests of one refresh arrive together; an answer lets the spreadsheet send its
+// next batch), longer while a request is out, whose answer will (Nagle's rule, for batches).
 // Real time, not the gateway's clock: it only trades a moment of latency for fewer requests.
 constexpr std::chrono::milliseconds kGatherIdle{10};
-constexpr std::chrono::milliseconds kGatherBusy{250};
+constexpr std::chrono::milliseconds kGatherBusy{1000};
 // Before any time: a symbol never fetched nor attempted.
 constexpr int64_t kNever = std::numeric_limits<int64_t>::min() / 4;
 
@@ -72,6 +72,7 @@ struct Gateway::Lane {
   int64_t paced_until_ms = 0;  // the pacing holds the queue until then; 0 when it does not
   int in_flight = 0;           // quote requests out
   std::chrono::steady_clock::time_point gather_from;  // when the queue last became non-empty
+  std::chrono::steady_clock::time_point answered;     // when a quote request last came back
   std::vector<std::thread> workers;
 };
 
@@ -286,7 +287,8 @@ void Gateway::Work(Lane* lane) {
     }
     const size_t room = lane->source->max_batch();
     if (lane->queue.size() < room) {
-      auto until = lane->gather_from + (lane->in_flight > 0 ? kGatherBusy : kGatherIdle);
+      auto until = lane->in_flight > 0 ? lane->gather_from + kGatherBusy
+                                       : std::max(lane->gather_from, lane->answered) + kGatherIdle;
       if (std::chrono::steady_clock::now() < until) {
         lane->work.wait_until(lock, until);
         continue;
@@ -320,6 +322,7 @@ void Gateway::Work(Lane* lane) {
     std::vector<StoredQuote> to_store;
     lock.lock();
     --lane->in_flight;
+    lane->answered = std::chrono::steady_clock::now();
     std::map<std::string, uint64_t> applied;
     Apply(lane, batch, result, &applied);
     lane->work.notify_all();  // the batches gathering meanwhile go now
