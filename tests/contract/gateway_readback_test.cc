@@ -195,7 +195,7 @@ TEST(GatewayReadBackTest, AShareFromYahooFillsTheFieldsOfItsColumn) {
       EXPECT_EQ(filled, gateway::Fills(session ? row.yahoo : row.yahoo_chart))
           << tnv::kFunctionFields[i].name << " \"" << text << "\" in " << line;
     }
-    EXPECT_GE(shown, session ? 34 : 14);
+    EXPECT_GE(shown, session ? 35 : 14);
   }
 }
 
