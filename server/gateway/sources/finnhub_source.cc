@@ -40,7 +40,7 @@ void AddValues(const Quote& f, const std::string& parts, Quote* q) {
   for (std::string Quote::*m : {&Quote::name, &Quote::exchange, &Quote::currency}) {
     if ((q->*m).empty()) q->*m = f.*m;
   }
-  q->filled_by += parts;
+  if (q->filled_by.find(parts) == std::string::npos) q->filled_by += parts;
 }
 
 }  // namespace
@@ -75,39 +75,49 @@ QuoteBatch FinnhubSource::FetchQuotes(const std::vector<std::string>& symbols, U
       batch.symbols.clear();
       return batch;
     }
-    if (quote.outcome == Outcome::kOk) AddFundamentals(symbol, form, &quote.quote, upstream);
+    // Known fundamentals go with the quote; Enrich asks for the rest.
+    if (quote.outcome == Outcome::kOk) AddFundamentals(symbol, form, &quote.quote, upstream, false);
     batch.symbols[symbol] = std::move(quote);
   }
   return batch;
 }
 
-void FinnhubSource::AddFundamentals(const std::string& symbol, const std::string& form,
-                                    Quote* quote, Upstream& upstream) {
+QuoteBatch FinnhubSource::Enrich(const QuoteBatch& answered, Upstream& upstream) {
+  QuoteBatch out;
+  for (const auto& entry : answered.symbols) {
+    std::string form;
+    if (entry.second.outcome != Outcome::kOk || !FinnhubForm(entry.first, &form)) continue;
+    SymbolQuote quote = entry.second;
+    if (AddFundamentals(entry.first, form, &quote.quote, upstream, true)) {
+      out.symbols[entry.first] = std::move(quote);
+    }
+  }
+  return out;
+}
+
+bool FinnhubSource::AddFundamentals(const std::string& symbol, const std::string& form,
+                                    Quote* quote, Upstream& upstream, bool fetch) {
   Fundamentals fundamentals;
-  bool wanted = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = SteadyMs();
     auto it = fundamentals_.find(symbol);
-    if (it != fundamentals_.end() && now - it->second.fetched_ms < kFundamentalsTtlMs) {
-      fundamentals = it->second;
-    } else if (now >= held_until_ms_ && pacer_.Take(now, 2) == 0) {
-      wanted = true;
-    } else if (it != fundamentals_.end()) {
+    if (!fetch) {
+      if (it == fundamentals_.end()) return false;
       fundamentals = it->second;  // an old one beats none
-    } else {
-      return;
+      AddValues(fundamentals.values, fundamentals.parts, quote);
+      return true;
     }
+    if (it != fundamentals_.end() && now - it->second.fetched_ms < kFundamentalsTtlMs) return false;
+    if (now < held_until_ms_ || pacer_.Take(now, 2) != 0) return false;
   }
-  if (wanted) {
+  {
     bool fetched = FetchFundamentals(form, upstream, &fundamentals);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!fetched) {
       // The quote stands without; the fundamentals wait a while.
       held_until_ms_ = SteadyMs() + kHoldMs;
-      auto it = fundamentals_.find(symbol);
-      if (it == fundamentals_.end()) return;
-      fundamentals = it->second;
+      return false;
     } else {
       fundamentals.fetched_ms = SteadyMs();
       if (fundamentals_.size() >= kMaxSymbols && fundamentals_.count(symbol) == 0) {
@@ -121,6 +131,7 @@ void FinnhubSource::AddFundamentals(const std::string& symbol, const std::string
     }
   }
   AddValues(fundamentals.values, fundamentals.parts, quote);
+  return true;
 }
 
 bool FinnhubSource::FetchFundamentals(const std::string& form, Upstream& upstream,

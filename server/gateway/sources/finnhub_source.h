@@ -24,6 +24,7 @@ class FinnhubSource final : public Source {
   bool Accepts(const std::string& symbol) const override;
   size_t max_batch() const override { return 1; }
   QuoteBatch FetchQuotes(const std::vector<std::string>& symbols, Upstream& upstream) override;
+  QuoteBatch Enrich(const QuoteBatch& answered, Upstream& upstream) override;
   HistoryReply FetchHistory(const std::string& symbol, int32_t first_day, int32_t last_day,
                             Upstream& upstream) override;
   bool Offers(Series) const override { return false; }
@@ -35,9 +36,11 @@ class FinnhubSource final : public Source {
     int64_t fetched_ms = 0;  // steady clock
   };
 
-  // The quote with the symbol's fundamentals, fetched when due and the budget allows.
-  void AddFundamentals(const std::string& symbol, const std::string& form, Quote* quote,
-                       Upstream& upstream);
+  // Adds the symbol's fundamentals to quote: without fetch those known (however old), asking
+  // nothing; with it, fetched when missing or out of date and the budget allows. Whether
+  // quote changed.
+  bool AddFundamentals(const std::string& symbol, const std::string& form, Quote* quote,
+                       Upstream& upstream, bool fetch);
   // Both replies for form; false when the service failed for them as a whole.
   bool FetchFundamentals(const std::string& form, Upstream& upstream, Fundamentals* fundamentals);
 

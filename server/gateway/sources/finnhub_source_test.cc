@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_upstream/fake_upstream.h"
@@ -31,9 +33,13 @@ class FinnhubSourceTest : public ::testing::Test {
     options_.cache_path = ":memory:";
   }
 
-  SymbolQuote Fetch(const std::string& symbol) {
-    QuoteBatch b = source_.FetchQuotes({symbol}, *upstream_);
+  SymbolQuote Fetch(const std::string& symbol) { return Fetch(source_, symbol); }
+
+  // As the gateway asks: the quote, then what enriches it.
+  SymbolQuote Fetch(FinnhubSource& source, const std::string& symbol) {
+    QuoteBatch b = source.FetchQuotes({symbol}, *upstream_);
     EXPECT_EQ(b.outcome, Outcome::kOk) << b.error;
+    for (auto& more : source.Enrich(b, *upstream_).symbols) b.symbols[more.first] = more.second;
     return b.symbols[symbol];
   }
 
@@ -92,8 +98,8 @@ TEST_F(FinnhubSourceTest, FundamentalsWithinTheirBudget) {
 
   FinnhubSource fresh;
   fake_.Stage("finnhub_metric", "*", fake::Fault::kServerError);
-  EXPECT_EQ(fresh.FetchQuotes({"EEE"}, *upstream_).symbols["EEE"].quote.filled_by, "quote");
-  EXPECT_EQ(fresh.FetchQuotes({"FFF"}, *upstream_).symbols["FFF"].outcome, Outcome::kOk);
+  EXPECT_EQ(Fetch(fresh, "EEE").quote.filled_by, "quote");
+  EXPECT_EQ(Fetch(fresh, "FFF").outcome, Outcome::kOk);
   EXPECT_EQ(fake_.Hits("finnhub_metric", "EEE"), 1);
   EXPECT_EQ(fake_.Hits("finnhub_metric", "FFF"), 0);  // held
   // A share without a profile, or whose metrics the key may not see, keeps what it has.
@@ -101,10 +107,10 @@ TEST_F(FinnhubSourceTest, FundamentalsWithinTheirBudget) {
   fake_.ClearFaults();
   fake_.Stage("finnhub_profile2", "SPY", fake::Fault::kUnknown);
   fake_.Stage("finnhub_metric", "GGG", fake::Fault::kNoAccess);
-  SymbolQuote fund = third.FetchQuotes({"SPY"}, *upstream_).symbols["SPY"];
+  SymbolQuote fund = Fetch(third, "SPY");
   EXPECT_EQ(fund.quote.filled_by, "quote+metric");
   EXPECT_TRUE(fund.quote.pe.has_value());
-  SymbolQuote closed = third.FetchQuotes({"GGG"}, *upstream_).symbols["GGG"];
+  SymbolQuote closed = Fetch(third, "GGG");
   EXPECT_EQ(closed.quote.filled_by, "quote+profile");
   EXPECT_FALSE(closed.quote.pe.has_value());
 }
@@ -151,7 +157,9 @@ TEST_F(FinnhubSourceTest, TheGatewayAnswersAUsShareAndPassesTheRestOn) {
   auto q = g.Quotes({"MSFT", "VOD.L", "EURUSD=X", "ZZZZ"});
   ASSERT_TRUE(q[0] && q[1] && q[2]);
   EXPECT_EQ(q[0]->source, "finnhub");
-  EXPECT_EQ(q[0]->quote.name, "Microsoft Corp");
+  // The name comes with the profile, after the quote was answered.
+  while (g.Quotes({"MSFT"})[0]->quote.name.empty()) std::this_thread::yield();
+  EXPECT_EQ(g.Quotes({"MSFT"})[0]->quote.name, "Microsoft Corp");
   EXPECT_EQ(q[1]->source, "yahoo");
   EXPECT_EQ(q[2]->source, "yahoo");
   EXPECT_FALSE(q[3]);
