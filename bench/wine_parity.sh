@@ -7,17 +7,19 @@
 set -euo pipefail
 export LC_ALL=C
 tnv=$(realpath "$1") tnv_exe=$(realpath "$2") rounds=${3:-5}
+data=$(realpath "$(dirname "$0")/../data")
 . "$(dirname "$0")/../tests/helpers/isolate.sh"
 isolate tnv-parity
 cd "$work/run"
 
-"$tnv" serve --port 0 --data "$(dirname "$0")/../data" > "$work/serve.out" 2> "$work/serve.err" &
+"$tnv" serve --verbose --port 0 --data "$data" > "$work/serve.out" 2> "$work/serve.err" &
 track $!
 for _ in $(seq 1 100); do
   [ -s "$work/serve.out" ] && break
   sleep 0.05
 done
 port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/serve.out" | head -1)
+[ -n "$port" ] || { echo "wine_parity.sh: tnv serve did not start" >&2; cat "$work/serve.err" >&2; exit 1; }
 url="http://127.0.0.1:$port"
 symbols=$(seq -f 'S%g' 1000 5999 | paste -sd,)  # 30,000 characters: within Windows' command line
 
@@ -43,6 +45,16 @@ median() {
   refresh=$(for _ in $(seq 1 "$rounds"); do seconds "$program" call 1 "$symbols"; done | sort -g | sed -n "$(((rounds + 1) / 2))p")
   echo "$refresh - $startup" | bc -l
 }
+
+# requests PROGRAM: the quote requests that one refresh of PROGRAM makes.
+requests() {
+  local before after
+  before=$(grep -c ' /q?' "$work/serve.err" || true)
+  run_tnv "$1" call 1 "$symbols" > /dev/null
+  after=$(grep -c ' /q?' "$work/serve.err" || true)
+  echo $((after - before))
+}
+echo "quote requests of one refresh: libtarnavo3.so $(requests "$tnv"), Tarnavo3_x64.dll under Wine $(requests "$tnv_exe")"
 
 linux=$(median "$tnv")
 wine=$(median "$tnv_exe")
