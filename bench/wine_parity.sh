@@ -3,10 +3,11 @@
 # 5000 symbols (167 requests, 4 in flight) through `tnv.exe call 1` and `tnv call 1`, each less
 # the time of a call that fetches nothing (`call -1`: starting the program and loading the
 # library), the median of ROUNDS runs of each. Prints both and their ratio.
-#   bench/wine_parity.sh TNV TNV_EXE [ROUNDS]
+#   bench/wine_parity.sh TNV TNV_EXE [ROUNDS] [IN_FLIGHT]   (IN_FLIGHT: the library's
+#   BATCHESINFLIGHT setting for both; its default 4 when not given)
 set -euo pipefail
 export LC_ALL=C
-tnv=$(realpath "$1") tnv_exe=$(realpath "$2") rounds=${3:-5}
+tnv=$(realpath "$1") tnv_exe=$(realpath "$2") rounds=${3:-5} in_flight=${4:-}
 data=$(realpath "$(dirname "$0")/../data")
 . "$(dirname "$0")/../tests/helpers/isolate.sh"
 isolate tnv-parity
@@ -26,6 +27,7 @@ symbols=$(seq -f 'S%g' 1000 5999 | paste -sd,)  # 30,000 characters: within Wind
 for program in "$tnv" "$tnv_exe"; do
   run_tnv "$program" setting set 0x35f0 "$url/q?f=sa0a5a2bb6c1c4d0d1ee7e8e9f6i5j0j1j4kk3l1m2m3m4m5m6m7m8no0o1pp5p6qrr1r5r6r7s3t1t7t8vxy&s=" > /dev/null
   run_tnv "$program" setting set URLSETTINGS "$url/settings" > /dev/null
+  [ -z "$in_flight" ] || run_tnv "$program" setting set BATCHESINFLIGHT "$in_flight" > /dev/null
   run_tnv "$program" call 1 "S1" > /dev/null  # warm: the first run of a program
 done
 
