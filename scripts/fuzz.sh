@@ -55,7 +55,8 @@ for name in "${names[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   cov=$(sed -n 's/.* cov: \([0-9]*\) .*/\1/p' "$log" | tail -1)
-  crashes=$(find "$artifacts" -type f | wc -l)
+  # libFuzzer also keeps inputs that ran long (slow-unit-*); they are no failure.
+  crashes=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
   row=$(printf '%-18s %12s %10s %8s %8s %8s' "$name" "${runs:-?}" "${speed:-?}" "${cov:-?}" "$crashes" "$((SECONDS - started))")
   table+="$row"$'\n'
   echo "$row"
