@@ -11,9 +11,7 @@
 // (no session to be had) and once on the quote service's.
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +25,7 @@
 #include <vector>
 
 #include "fake_upstream/fake_upstream.h"
-
-extern char** environ;
+#include "helpers/serve_process.h"
 
 namespace {
 
@@ -48,60 +45,6 @@ struct Options {
   int rate = 1000000;  // requests a minute allowed to the service: the stand-in's own pace
   int cold_full = 0;
   std::string tnv = TNV_TOOL_PATH;
-};
-
-// tnv serve in a process of its own; its port from its first line.
-class Server {
- public:
-  bool Start(const std::string& tnv, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> words = {tnv, "serve"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, tnv.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) return false;
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    size_t at = line.find("127.0.0.1:");
-    if (at == std::string::npos) return false;
-    port_ = atoi(line.c_str() + at + 10);
-    return port_ > 0;
-  }
-
-  // VmHWM of the server process, in kB.
-  long PeakKb() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.compare(0, 6, "VmHWM:") == 0) return atol(line.c_str() + 6);
-    }
-    return -1;
-  }
-
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
-  ~Server() { Stop(); }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = 0;
-  int port_ = 0;
 };
 
 // One refresh as the library makes it: batches of 30 symbols, in_flight of them out at once
@@ -175,7 +118,7 @@ int ColdFull(const Options& o, const std::vector<std::string>& symbols, bool wit
   upstream.SetLatencyMs(o.latency_ms);
   upstream.OfferYahooSession(with_session);
   if (!upstream.Start()) return 1;
-  Server server;
+  ServeProcess server;
   if (!server.Start(o.tnv, {"--port", "0", "--source", "yahoo", "--upstream",
                             "yahoo=" + upstream.Url("yahoo")})) {
     fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
@@ -198,7 +141,7 @@ int ColdFull(const Options& o, const std::vector<std::string>& symbols, bool wit
          "%.1f MB\n",
          with_session ? "quote service" : "chart", elapsed, refreshes, missing, upstream.Hits("yahoo"),
          upstream.Hits("yahoo_quote"), upstream.Hits("yahoo_session"), upstream.Hits("yahoo_summary"),
-         server.PeakKb() / 1024.0);
+         server.StatusKb("VmHWM") / 1024.0);
   fflush(stdout);
   return 0;
 }
@@ -235,7 +178,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the stand-in service did not start\n");
     return 1;
   }
-  Server server;
+  ServeProcess server;
   if (!server.Start(o.tnv, {"--port", "0", "--source", "yahoo", "--upstream",
                             "yahoo=" + upstream.Url("yahoo"), "--rate",
                             "yahoo=" + std::to_string(o.rate) + "/min"})) {
@@ -262,7 +205,7 @@ int main(int argc, char** argv) {
            seconds[seconds.size() / 2], seconds.back(), without, o.clients * o.symbols);
     fflush(stdout);
   }
-  printf("server peak memory (VmHWM): %.1f MB\n", server.PeakKb() / 1024.0);
+  printf("server peak memory (VmHWM): %.1f MB\n", server.StatusKb("VmHWM") / 1024.0);
   server.Stop();
   RemoveCache(folder);
   rmdir(folder);

@@ -10,10 +10,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,8 +25,7 @@
 #include <vector>
 
 #include "fake_upstream/fake_upstream.h"
-
-extern char** environ;
+#include "helpers/serve_process.h"
 
 namespace {
 
@@ -44,48 +41,6 @@ struct Options {
   int symbols = 30;
   std::string data = TNV_DATA_DIR;
   std::string tnv = TNV_TOOL_PATH;
-};
-
-// tnv serve in a process of its own; its port from its first line.
-class Server {
- public:
-  bool Start(const std::string& tnv, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> words = {tnv, "serve"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, tnv.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) return false;
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    size_t at = line.find("127.0.0.1:");
-    if (at == std::string::npos) return false;
-    port_ = atoi(line.c_str() + at + 10);
-    return port_ > 0;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  ~Server() { Stop(); }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = 0;
-  int port_ = 0;
 };
 
 int Connect(int port) {
@@ -310,7 +265,7 @@ int main(int argc, char** argv) {
   printf("%d kept-alive clients, %d requests each; %d symbols of %s\n", o.clients, o.requests,
          o.symbols, o.data.c_str());
   {
-    Server server;
+    ServeProcess server;
     if (!server.Start(o.tnv, {"--port", "0", "--data", o.data})) {
       fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
       return 1;
@@ -330,7 +285,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "the stand-in service did not start\n");
       return 1;
     }
-    Server server;
+    ServeProcess server;
     if (!server.Start(o.tnv, {"--port", "0", "--source", "yahoo", "--upstream",
                               "yahoo=" + upstream.Url("yahoo")})) {
       fprintf(stderr, "tnv serve did not start as a gateway\n");

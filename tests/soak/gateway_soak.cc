@@ -17,9 +17,7 @@
 // fail on the load of the machine they run on.
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +35,7 @@
 #include <vector>
 
 #include "fake_upstream/fake_upstream.h"
-
-extern char** environ;
+#include "helpers/serve_process.h"
 
 namespace {
 
@@ -56,60 +53,6 @@ struct Options {
   double ratio = 1.5;
   bool check_times = true;  // --check-times no: the answer times are printed, not checked
   std::string tnv = TNV_TOOL_PATH;
-};
-
-// tnv serve in a process of its own; its port from its first line.
-class Server {
- public:
-  bool Start(const std::string& tnv, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> words = {tnv, "serve"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, tnv.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) return false;
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    size_t at = line.find("127.0.0.1:");
-    if (at == std::string::npos) return false;
-    port_ = atoi(line.c_str() + at + 10);
-    return port_ > 0;
-  }
-
-  // A line of /proc/PID/status in kB ("VmRSS", "VmHWM").
-  long StatusKb(const char* name) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line, key = std::string(name) + ":";
-    while (std::getline(status, line)) {
-      if (line.compare(0, key.size(), key) == 0) return atol(line.c_str() + key.size());
-    }
-    return -1;
-  }
-
-  void Kill(int signal) {
-    if (pid_ <= 0) return;
-    kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
-  ~Server() { Kill(SIGTERM); }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = 0;
-  int port_ = 0;
 };
 
 // One reply line "SYMBOL",PRICE: its symbol and price text.
@@ -253,7 +196,7 @@ int main(int argc, char** argv) {
                                            within, "--quote-ttl", "3s"};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--rate", "yahoo=100000/min"});
-  auto server = std::make_unique<Server>();
+  auto server = std::make_unique<ServeProcess>();
   if (!server->Start(o.tnv, args)) {
     fprintf(stderr, "tnv serve did not start (%s)\n", o.tnv.c_str());
     return 1;
@@ -306,7 +249,7 @@ int main(int argc, char** argv) {
   // Killed, then offline: the cache answers for every symbol that had a price well before.
   args = common;
   args.push_back("--offline");
-  server = std::make_unique<Server>();
+  server = std::make_unique<ServeProcess>();
   if (!server->Start(o.tnv, args)) {
     shared.Fail("tnv serve --offline did not start after the kill");
   } else {
