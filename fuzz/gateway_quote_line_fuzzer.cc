@@ -55,6 +55,8 @@ gateway::Quote MakeQuote(FuzzedDataProvider& in) {
   q.currency = in.ConsumeRandomLengthString(8);
   q.exchange = in.ConsumeRandomLengthString(40);
   q.name = in.ConsumeRandomLengthString(120);
+  // The trend holds moves only; longer than its field it is shown as N/A.
+  for (char move : in.ConsumeRandomLengthString(8)) q.trend += "+-="[static_cast<uint8_t>(move) % 3];
   return q;
 }
 
